@@ -1,0 +1,7 @@
+#!/bin/sh
+# Lays out a demo game folder: the compiled screen library and a sample champion file.
+# Usage: prepare.sh BUILD_DIR GAME_DIR. An existing configuration or node table is kept.
+set -e
+build=$1 game=$2
+mkdir -p "$game"
+cp "$build/BRIMVALE.SLB" "$game/BRIMVALE.SLB"

@@ -1,0 +1,1 @@
+#include "nodes/node_table.h"

@@ -1,0 +1,28 @@
+// DOORINFO.DAT: 250 records of 46 bytes, one per node, and its editor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace nodes {
+
+inline constexpr int kNodeCount = 250;
+inline constexpr int kNodeRecordLength = 46;
+inline constexpr std::string_view kNodeFileName = "DOORINFO.DAT";
+
+// Three fixed-width text fields, blank-filled, no terminator.
+struct NodeRecord {
+  std::array<char, 4> PortAddress;
+  std::array<char, 2> IrqLine;
+  std::array<char, 40> DropFolder;
+};
+
+// Creates folder + "DOORINFO.DAT" with the 250 default records, replacing any file of that
+// name; ends the program when that fails.
+void CreateNodeTable(std::string_view folder);
+
+// The full-screen list editor over an existing node table file.
+void EditNodeTable(std::string_view file_name);
+
+}  // namespace nodes

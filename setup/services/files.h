@@ -1,0 +1,57 @@
+// File services: every file the setup program touches goes through these handle-based
+// operations. None of them stops the program: each one sets FileError to 0 when it starts
+// and to an error number when it fails (53: file not found, 76: folder not found, ...);
+// callers look at it with LastFailed and LastErrorNumber.
+//
+// Names are written the original platform's way: "\" separates folders and each folder
+// and file name is matched regardless of letter case against what is on disk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace services {
+
+using FileHandle = std::int16_t;
+
+// -1 when at least one file (not a folder) matches; the name may hold ? and *.
+int FileExists(std::string_view name);
+// Opens an existing file for reading and writing; handle -1 on failure.
+void OpenFile(std::string_view name, FileHandle& handle);
+// Creates the file, or cuts an existing one to length zero, and closes it.
+void CreateEmptyFile(std::string_view name);
+void CloseFile(FileHandle handle);
+// One line through `scratch`, whose length is the capacity (the program passes 80 blanks).
+std::string ReadLine(FileHandle handle, std::string& scratch);
+// Exactly text.size() bytes into text.
+void ReadBytes(FileHandle handle, std::string& text);
+// `count` bytes (1 to 4), little-endian, into value.
+void ReadValue(FileHandle handle, std::uint32_t& value, int count);
+// Record `number` (1-based) of `length` bytes, at offset (number - 1) * length.
+void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t number, int length);
+void WriteText(FileHandle handle, std::string_view text);
+void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length);
+void SeekFile(FileHandle handle, std::int32_t position);
+
+// Replaces the whole file `name` with `content` so that it is never lost or half-written:
+// a temporary file beside it is written, flushed and renamed over it (an existing file's
+// permission bits are kept). On failure the old file is untouched, the temporary file is
+// gone and FileError holds the number.
+void ReplaceFile(std::string_view name, std::string_view content);
+
+int LastFailed();       // -1 when FileError is not 0
+int LastErrorNumber();  // FileError
+// The file and the system's reason of the last failure, for a message ("BRIMVALE.CFG: No
+// space left on device"); empty after a success.
+std::string LastFailureText();
+
+// Ends the program. Code 1: the missing screen library message on row 1. Any other code:
+// nothing drawn; one line on standard error: "bh_setup: " + what + ": " + LastFailureText().
+[[noreturn]] void FatalStop(int code, std::string_view what = "stopped");
+
+// Resets FileError and closes every open handle (a new program run, for tests).
+void ResetFileServices();
+
+}  // namespace services
