@@ -255,5 +255,140 @@ TEST_F(EditFieldTest, HiddenCursorShownWhileEditingAndHiddenAfter) {
   EXPECT_EQ(Screen().cursor_end, 7);
 }
 
+TEST_F(EditFieldTest, InsertModeFromCursorHeightAtEntry) {
+  struct {
+    std::uint8_t start, end;
+    bool insert;
+  } cases[] = {
+      {6, 7, false},  {3, 7, true},  {4, 7, false}, {0, 7, true},   {0, 13, true},  {12, 13, false},
+      {7, 6, false},  {6, 6, false}, {0x26, 7, false},  // hidden counts as short
+      {0x20, 0x30, true}, {0, 0x84, false},             // the difference is a signed byte
+  };
+  for (const auto& c : cases) {
+    Start(platform::DisplayKind::kColor8);
+    Screen().cursor_start = c.start;
+    Screen().cursor_end = c.end;
+    EditRun r = Run("AB", 0, {'x', 13});
+    EXPECT_EQ(r.text, c.insert ? "xA" : "xB") << int(c.start) << ".." << int(c.end);
+    EXPECT_EQ(console.shown.cursor_start, c.insert ? 3 : 6);
+    EXPECT_EQ(console.shown.cursor_end, 7);
+    // The shape found at entry is put back.
+    EXPECT_EQ(Screen().cursor_start, c.start);
+    EXPECT_EQ(Screen().cursor_end, c.end);
+  }
+}
+
+TEST_F(EditFieldTest, CursorShapesByDisplayKind) {
+  struct {
+    platform::DisplayKind kind;
+    int over_start, over_end, insert_start, insert_end;
+  } cases[] = {{platform::DisplayKind::kColor8, 6, 7, 3, 7}, {platform::DisplayKind::kMono14, 12, 13, 6, 13}};
+  for (const auto& c : cases) {
+    Start(c.kind);
+    Screen().cursor_start = 11;
+    Screen().cursor_end = 12;
+    Run("AB", 0, {kCtrlA});
+    EXPECT_EQ(console.shown.cursor_start, c.over_start);
+    EXPECT_EQ(console.shown.cursor_end, c.over_end);
+    Run("AB", kCtrlA, {-82, kCtrlA});
+    EXPECT_EQ(console.shown.cursor_start, c.insert_start);
+    EXPECT_EQ(console.shown.cursor_end, c.insert_end);
+    Run("AB", kCtrlA, {-82, 13});
+    EXPECT_EQ(console.shown.cursor_start, c.over_start);
+    EXPECT_EQ(console.shown.cursor_end, c.over_end);
+    EXPECT_EQ(Screen().cursor_start, 11);
+    EXPECT_EQ(Screen().cursor_end, 12);
+  }
+}
+
+TEST_F(EditFieldTest, ResumedEditPutsBackShapeOfFreshEdit) {
+  HideCursor();
+  Run("AB", 0, {kCtrlA});
+  ShowCursor();
+  Screen().cursor_start = 0;  // a tall shape now does not make a resumed edit insert
+  EditRun r = Run("AB", kCtrlA, {'x', 13});
+  EXPECT_EQ(r.text, "xB");
+  EXPECT_EQ(Screen().cursor_start, 6 | platform::kCursorHidden);
+  EXPECT_EQ(Screen().cursor_end, 7);
+}
+
+TEST_F(EditFieldTest, ExitAttributeLowByteOnly) {
+  PutText("..........", kRow, kCol, 0x4E);
+  Run("AB", 0, {13}, 0, 0, 0x11F, 0x170);
+  EXPECT_EQ(console.shown.cells[(kRow - 1) * 80 + kCol - 1].attr, 0x1F);
+  EXPECT_EQ(RowAttrs(kRow, kCol, kCol + 2), (std::vector<int>{0x70, 0x70, 0x4E}));
+}
+
+TEST_F(EditFieldTest, FieldPastColumn80IsClippedToTheGrid) {
+  PutText(std::string(80, '.'), kRow + 1, 1, 0x4E);
+  const platform::ScreenImage before = Screen();
+  // Ten characters at column 75: only columns 75 to 80 are on the screen.
+  EditRun r = Run("0123456789", 0, {-79, 'x'}, 0, 0, kEditAttr, kExitAttr, 75);
+  EXPECT_EQ(r.key, 'x');  // End went to the last cell on the screen, where typing ends the edit
+  EXPECT_EQ(r.text, "01234x6789");
+  EXPECT_EQ(r.used, 10);
+  EXPECT_EQ(RowText(kRow, 75, 80), "01234x");
+  EXPECT_EQ(Screen().cursor_col, 80);
+  EXPECT_EQ(RowText(kRow + 1), RowText(before, kRow + 1));
+  EXPECT_EQ(RowAttrs(kRow + 1), RowAttrs(before, kRow + 1));
+
+  EditRun ins = Run("0123456789", 0, {-82, 'a', -77, -77, -77, -77, -77}, 0, 0, kEditAttr, kExitAttr, 75);
+  EXPECT_EQ(ins.key, -77);
+  EXPECT_EQ(ins.text, "a012346789");
+  EXPECT_EQ(RowText(kRow + 1), RowText(before, kRow + 1));
+
+  // A text wider than the screen at column 1.
+  EditRun wide = Run(std::string(100, 'w'), 0, {-46, 13}, 0, 0, kEditAttr, kExitAttr, 1);
+  EXPECT_EQ(wide.text, std::string(80, ' ') + std::string(20, 'w'));
+  EXPECT_EQ(RowText(kRow + 1), RowText(before, kRow + 1));
+}
+
+TEST_F(EditFieldTest, FieldOutsideGridReadsNoKey) {
+  struct {
+    int row, column;
+  } cases[] = {{0, 10}, {26, 10}, {5, 0}, {5, 81}, {-100, -100}};
+  for (const auto& c : cases) {
+    Start(platform::DisplayKind::kColor8);
+    const platform::ScreenImage before = Screen();
+    std::string text = "abc";
+    int used = 9;
+    KeyCode key = 0;
+    EditField(text, used, key, 0, 0, kExitAttr, kEditAttr, c.row, c.column);
+    EXPECT_EQ(text, "abc");
+    EXPECT_EQ(used, 9);
+    EXPECT_EQ(console.key_waits, 0);
+    for (int r = 1; r <= platform::kScreenRows; ++r) EXPECT_EQ(RowAttrs(r), RowAttrs(before, r));
+    // Nothing is remembered: a resume is a fresh edit.
+    Run("ab", 1, {'x', 13});
+    EXPECT_EQ(RowText(kRow, kCol, kCol + 1), "xb");
+  }
+}
+
+TEST_F(EditFieldTest, EmptyFreshEditForgetsTheField) {
+  Run("ABCD", 0, {-77, kCtrlA});
+  std::string empty;
+  int used = 0;
+  KeyCode key = 0;
+  EditField(empty, used, key, 0, 0, kExitAttr, kEditAttr, kRow, 30);
+  EXPECT_EQ(console.key_waits, 2);
+  EditRun r = Run("wxyz", kCtrlA, {'q', 13}, 0, 0, kEditAttr, kExitAttr, 40);
+  EXPECT_EQ(r.text, "qxyz");  // a fresh edit of the new field
+  EXPECT_EQ(RowText(kRow, 40, 43), "qxyz");
+}
+
+TEST_F(EditFieldTest, ResumeWithTextOfOtherLengthStaysInTheField) {
+  Run("ABCD", 0, {kCtrlA});
+  EditRun empty = Run("", kCtrlA, {-46, kCtrlA});  // edits the remembered field
+  EXPECT_EQ(empty.text, "");
+  EXPECT_EQ(empty.used, 0);
+  EXPECT_EQ(RowText(kRow, kCol, kCol + 3), "    ");
+  EditRun shorter = Run("xy", kCtrlA, {-19, 13});  // written again from the shorter text
+  EXPECT_EQ(shorter.text, "xy");
+  EXPECT_EQ(RowText(kRow, kCol, kCol + 4), "xy   ");
+  EditRun longer = Run("123456", kCtrlA, {-79, 'z', 13});
+  EXPECT_EQ(longer.text, "xyz 56");
+  EXPECT_EQ(RowText(kRow, kCol, kCol + 5), "xyz   ");
+}
+
 }  // namespace
 }  // namespace services
