@@ -20,8 +20,7 @@ struct EditorMemory {
   std::uint8_t edit_attribute = 0;
   bool upper_case = false;
   bool insert = false;
-  int cursor_row = 0;  // where the last edit ended
-  int cursor_col = 0;
+  int cursor_col = 0;  // where the last edit ended, on the field's row
   std::uint8_t shape_start = 0;  // cursor shape found when the last fresh edit began
   std::uint8_t shape_end = 0;
 };
@@ -92,15 +91,20 @@ int EndColumn(const EditorMemory& m) {
   return m.first;
 }
 
-// Acts on one key; true when the key ends the edit.
-bool HandleKey(Edit& e, KeyCode key, const std::string& original) {
+// Acts on one key; true when the key ends the edit. A character typed into the last cell
+// ends it with the character as stored (in capitals when upper case is on).
+bool HandleKey(Edit& e, KeyCode& key, const std::string& original) {
   EditorMemory& m = e.m;
   if (key >= 32 && key <= 255) {
     if (e.numeric_only && !NumericCharacter(key)) return false;
     if (m.insert)
       for (int col = m.last; col > e.cursor; --col) FieldCell(m, col) = FieldCell(m, col - 1);
-    FieldCell(m, e.cursor).ch = Capital(static_cast<std::uint8_t>(key), m.upper_case);
-    if (e.cursor == m.last) return true;
+    const std::uint8_t ch = Capital(static_cast<std::uint8_t>(key), m.upper_case);
+    FieldCell(m, e.cursor).ch = ch;
+    if (e.cursor == m.last) {
+      key = ch;
+      return true;
+    }
     ++e.cursor;
     return false;
   }
@@ -165,7 +169,7 @@ void EditField(std::string& text, int& used_length, KeyCode& key, int numeric_on
 
   if ((mode == 1 || mode == 2) && m.width > 0) {
     e.cursor = m.cursor_col;
-    if (mode == 2) e.cursor = std::clamp(column - 1, m.first, m.last);
+    if (mode == 2) e.cursor = static_cast<int>(std::clamp<long long>(column - 1LL, m.first, m.last));
     PaintField(m, edit_attr);
   } else {
     m.shape_start = screen.cursor_start;
@@ -188,7 +192,6 @@ void EditField(std::string& text, int& used_length, KeyCode& key, int numeric_on
     DrawText(m, text, m.upper_case, edit_attr);
     e.cursor = m.first;
   }
-  m.cursor_row = m.row;
 
   KeyCode pressed = 0;
   for (;;) {

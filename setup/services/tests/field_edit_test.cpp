@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ const EditCase kEditCases[] = {
     {"NumericUpperCaseE", "   ", 1, 1, {'e', '3', 13}, "E3 ", 2, 13, 12},
     {"NumericLastCellIgnoredKeyDoesNotEnd", " ", 1, 0, {'q', '7'}, "7", 1, '7', 10},
     {"UpperCaseTyped", "   ", 0, 1, {'a', 'z', 13}, "AZ ", 2, 13, 12},
+    {"UpperCaseExitKeyIsCapital", " ", 0, 1, {'b'}, "B", 1, 'B', 10},
     {"UpperCaseOnlyLetters", "  ", 0, 1, {0x82, '1'}, "\x82" "1", 2, '1', 11},
     {"UpperCaseTextPassedIn", "abc d", 0, 1, {13}, "ABC D", 5, 13, 10},
     {"UpperCaseOffKeepsSmall", "ab", 0, 0, {'c', 13}, "cb", 2, 13, 11},
@@ -213,7 +215,7 @@ TEST_F(EditFieldTest, ResumeModeTwoPutsCursorOnColumnClamped) {
   struct {
     int column;
     int want_cursor;
-  } cases[] = {{12, 12}, {10, 10}, {13, 13}, {3, 10}, {-5, 10}, {40, 13}, {200, 13}};
+  } cases[] = {{12, 12}, {10, 10}, {13, 13}, {3, 10}, {-5, 10}, {40, 13}, {200, 13}, {INT_MIN, 10}, {INT_MAX, 13}};
   for (const auto& c : cases) {
     Start(platform::DisplayKind::kColor8);
     Run("ABCD", 0, {kCtrlB});
