@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -573,6 +574,29 @@ TEST_F(FilesTest, FullDiskIs61) {
   WriteRecord(h, record, 250, 46);
   EXPECT_EQ(LastErrorNumber(), 61);
   CloseFile(h);
+}
+
+// A file size limit would end the program with SIGXFSZ; inside a file operation it is a
+// short write like a full disk, and the program's own signal handling is back afterwards.
+TEST_F(FilesTest, FileSizeLimitIsAShortWriteNotTheEnd) {
+  WriteFileBytes("DOORINFO.DAT", "");
+  ChildResult r = InChild(
+      [] {
+        struct rlimit limit = {10, 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FileHandle h = 0;
+        OpenFile("DOORINFO.DAT", h);
+        WriteText(h, std::string(46, ' '));
+        std::string out = std::to_string(LastErrorNumber());
+        CloseFile(h);
+        struct sigaction now {};
+        ::sigaction(SIGXFSZ, nullptr, &now);
+        out += now.sa_handler == SIG_DFL ? " default" : " changed";
+        return out;
+      },
+      false, false);
+  EXPECT_EQ(r.report, "61 default");
+  EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 10u);
 }
 
 // --- Whole-file replacement ----------------------------------------------------------------
