@@ -709,6 +709,24 @@ TEST_F(FilesTest, ReadOnlyFileSystemIs70AndLeavesTheOldFileWhole) {
   EXPECT_EQ(r.report, "70 70 70 70 -1 seen old BRIMVALE.CFG");
 }
 
+// A file mounted over the target cannot be renamed over (EBUSY): the last step fails after
+// the temporary file was written in full, and that file must still go.
+TEST_F(FilesTest, RefusedRenameLeavesTheOldFileAndNoTemporaryFile) {
+  WriteFileBytes("BRIMVALE.CFG", "old");
+  WriteFileBytes("OTHER.CFG", "other");
+  ChildResult r = InChild(
+      [] {
+        if (::mount("OTHER.CFG", "BRIMVALE.CFG", nullptr, MS_BIND, nullptr) != 0) ::_exit(kCannotSetUp);
+        ReplaceFile("brimvale.cfg", "new");
+        std::string out = std::to_string(LastErrorNumber()) + " " + FileBytes("BRIMVALE.CFG") + " ";
+        ::umount("BRIMVALE.CFG");
+        return out + FileBytes("BRIMVALE.CFG") + " " + Listing(".");
+      },
+      true, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report, "75 other old BRIMVALE.CFG,OTHER.CFG");
+}
+
 // --- FatalStop -----------------------------------------------------------------------------
 
 class FatalStopTest : public FilesTest {
