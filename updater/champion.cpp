@@ -71,7 +71,7 @@ void PutLittleEndian(uint8_t* at, uint64_t value, std::size_t width) {
 
 void PutName(uint8_t* at, std::string_view name) {
   const std::size_t n = name.size() < kNameWidth ? name.size() : kNameWidth;
-  std::memcpy(at, name.data(), n);
+  if (n > 0) std::memcpy(at, name.data(), n);  // an empty view may hold no pointer at all
   std::memset(at + n, ' ', kNameWidth - n);
 }
 
