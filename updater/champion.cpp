@@ -1,8 +1,6 @@
 #include "champion.h"
 
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -64,6 +62,23 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+char* PutDecimal(char* at, long value) {
+  char reversed[24];
+  int n = 0;
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : value;
+  do {
+    reversed[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *at++ = '-';
+  while (n > 0) *at++ = reversed[--n];
+  return at;
+}
+
+namespace {
 
 void PutLittleEndian(uint8_t* at, uint64_t value, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -136,20 +151,35 @@ double ReadScore(std::string_view text) {
 
   // strtod rounds the decimal form correctly; the point is gone and the scale is explicit.
   char form[kMaxDigits + 32];
-  std::snprintf(form, sizeof form, "%.*se%ld", taken, digits, power);
+  std::memcpy(form, digits, static_cast<std::size_t>(taken));
+  form[taken] = 'e';
+  *PutDecimal(form + taken + 1, power) = '\0';
   const double value = std::strtod(form, nullptr);
   return negative ? -value : value;
 }
 
+namespace {
+
+// To the nearest whole number, a half to the even neighbour. Adding and taking away 2^52 leaves
+// no fraction bits, so the hardware's round-to-nearest-even does the work (and no maths
+// library is needed). Values from 2^52 up are whole already; infinities pass through.
+double RoundHalfEven(double value) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  if (!(value > -kTwo52 && value < kTwo52)) return value;
+  const double whole = ((value < 0 ? -value : value) + kTwo52) - kTwo52;
+  return value < 0 ? -whole : whole;
+}
+
+}  // namespace
+
 bool StoreScore(ScoreKind kind, double value, int64_t* stored) {
-  // nearbyint rounds half to even in the default rounding mode.
   if (kind == ScoreKind::Whole) {
-    const double r = std::nearbyint(value);
+    const double r = RoundHalfEven(value);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
     *stored = static_cast<int64_t>(r);
     return true;
   }
-  const double r = std::nearbyint(value * 10000.0);
+  const double r = RoundHalfEven(value * 10000.0);
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return false;
   *stored = static_cast<int64_t>(r);
   return true;
@@ -159,10 +189,17 @@ std::string TodayText() {
   const time_t now = std::time(nullptr);
   struct tm local {};
   localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
-  return std::string(text, kDateWidth);
+  const int parts[3] = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+  const int widths[3] = {2, 2, 4};
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    int value = parts[i] < 0 ? 0 : parts[i];
+    char field[4];
+    for (int d = widths[i] - 1; d >= 0; --d, value /= 10) field[d] = static_cast<char>('0' + value % 10);
+    if (i > 0) text += '-';
+    text.append(field, static_cast<std::size_t>(widths[i]));
+  }
+  return text;
 }
 
 ScoreCheck PrepareChampionValues(const LayoutDesc& desc, const ChampionArgs& args,

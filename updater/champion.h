@@ -59,7 +59,10 @@ double ReadScore(std::string_view text);
 // False when it does not fit the field (or is not finite).
 [[nodiscard]] bool StoreScore(ScoreKind kind, double value, int64_t* stored);
 
-// Today's local date as MM-DD-YYYY.
+// Writes `value` in decimal at `at`; returns the end. Room for 21 characters is enough.
+char* PutDecimal(char* at, long value);
+
+// Today's local date as MM-DD-YYYY (the year's last four digits).
 std::string TodayText();
 
 // The four values a new record carries, ready to be laid into the buffer.

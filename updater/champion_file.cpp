@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,13 +61,15 @@ int SyncAndClose(int fd) {
 // A name of our own beside the champion file. The pid keeps runs apart, the counter steps
 // over a file left by a killed run that had the same pid.
 int CreateTemp(int dir, std::string* name) {
-  char text[48];
+  char text[64] = "TROPHIX-";
+  char* const after_prefix = PutDecimal(text + 8, static_cast<long>(getpid()));
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (attempt == 0) {
-      std::snprintf(text, sizeof text, "TROPHIX-%ld.TMP", static_cast<long>(getpid()));
-    } else {
-      std::snprintf(text, sizeof text, "TROPHIX-%ld-%d.TMP", static_cast<long>(getpid()), attempt);
+    char* end = after_prefix;
+    if (attempt > 0) {
+      *end++ = '-';
+      end = PutDecimal(end, attempt);
     }
+    std::memcpy(end, ".TMP", 5);
     const int fd = openat(dir, text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) {
       *name = text;

@@ -6,5 +6,6 @@
 
 int main(int argc, char** argv) {
   Output out;
+  out.pending.reserve(4096);  // the whole run's lines fit: one allocation
   return RunTrophix(MakeCommandTail(argc, argv), isatty(STDOUT_FILENO) == 1, out);
 }
