@@ -437,6 +437,30 @@ TEST(TrophixRun, FolderNotWritableIsReportedAndNothingChanges) {
   EXPECT_EQ(f.Snapshot(), before);
 }
 
+TEST(TrophixRun, PlainUserUpdatesOwnFileButCannotTakeOverAnothers) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to switch users";
+  const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", TROPHIX_PATH, "a, 1, b, 2"};
+  Folder own;
+  own.Put("RIDDLE.CHP", Pattern(90));
+  ASSERT_EQ(chown(own.path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(own.At("RIDDLE.CHP").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(RunIn(own, nobody).status, 0);
+  EXPECT_EQ(own.Get("RIDDLE.OLD"), Pattern(90));
+
+  Folder shared;  // writable by all, the file is root's: its owner cannot be given to the new one
+  shared.Put("RIDDLE.CHP", Pattern(90));
+  ASSERT_EQ(chmod(shared.path.c_str(), 0777), 0);
+  const auto before = shared.Snapshot();
+  const RunResult run = RunIn(shared, nobody);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("the owner and mode of RIDDLE.CHP: Operation not permitted\r\n"
+                         "RIDDLE.CHP is unchanged; no backup was made.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(shared.Snapshot(), before);
+}
+
 TEST(TrophixRun, LostStandardOutputEndsNonZero) {
   Folder f;
   f.Put("RIDDLE.CHP", Pattern(90));
