@@ -46,7 +46,6 @@ median_us() {  # PROGRAM ARGS...: median wall time of `runs` runs, microseconds
 
 ir_floor=$(instructions "$work/empty")
 ir_trophix=$(instructions "$trophix" "${args[@]}")
-grep -q 'update complete' <(cd "$game" && ls) 2>/dev/null || true
 fresh
 (cd "$game" && "$trophix" "${args[@]}" | grep -q 'Champion data update complete') ||
   { echo "trophix did not complete its run"; exit 1; }
