@@ -160,7 +160,7 @@ order=$(awk '$1 ~ /^(fsync|linkat|renameat)$/ { printf "%s ", $1 }' "$work/calls
 [ "$order" = "fsync linkat renameat fsync " ] || { echo "FAIL: flush order is '$order'"; exit 1; }
 
 run=0
-inject() {  # FAULT-SPEC [SECOND-SPEC]: one run with the injections, then the checker
+inject() {  # FAULT [SECOND-FAULT]: one run with the injections, then the checker
   run=$((run + 1))
   local dir=$work/run$run
   make_old "$dir"
