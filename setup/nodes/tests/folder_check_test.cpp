@@ -76,9 +76,13 @@ TEST_F(FolderCheck, Outcomes) {
     EXPECT_EQ(Text(kHelpMarkRow, 5, 6) == "HELP69", c.editor_opened);
     EXPECT_TRUE(SameCells(before, 13, 28, 17, 65));  // the question window is given back
     EXPECT_TRUE(SameCells(before, 3, 8, 17, 73));
-    if (c.created) EXPECT_EQ(ReadBytes(dir_ / c.created), DefaultTableBytes());
-    if (!c.created && c.layout == Layout::kNothing) EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
-    if (!c.created && c.layout == Layout::kEmptyNodes) EXPECT_FALSE(fs::exists(dir_ / "Nodes" / "DOORINFO.DAT"));
+    if (c.created) {
+      EXPECT_EQ(ReadBytes(dir_ / c.created), DefaultTableBytes());
+    } else if (c.layout == Layout::kNothing) {
+      EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
+    } else if (c.layout == Layout::kEmptyNodes) {
+      EXPECT_FALSE(fs::exists(dir_ / "Nodes" / "DOORINFO.DAT"));
+    }
     EXPECT_FALSE(fs::exists(dir_ / "NOWHERE"));
   }
 }

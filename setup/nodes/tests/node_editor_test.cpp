@@ -186,7 +186,7 @@ TEST_F(NodeEditor, EscapeInTheInterruptColumnKeepsTheValue) {
   Keys({key::kEnter, key::kEnter, 'x', '7', key::kEscape});  // x is not taken: numbers only
   EXPECT_FALSE(Edit());
   EXPECT_EQ(Record(1), "03F87 " + std::string(40, ' '));
-  EXPECT_EQ(Text(6, 10, 28), "  001 \xB3 03F8 \xB3  7  \xB3 ");
+  EXPECT_EQ(Text(6, 10, 21), "  001 \xB3 03F8 \xB3  7  \xB3 ");
   EXPECT_TRUE(LineAttr(6, kHighlight));
   EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
 }
