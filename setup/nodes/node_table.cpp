@@ -122,15 +122,17 @@ void ShowHelp(int column_index) {
   services::ShowScreen(kScreenHelp + column_index, 0);
 }
 
-// Shown in the help area when an edited node could not be stored; it stays until the help
-// area is drawn again.
+// Shown in the help area when an edited node could not be stored. It takes the place of the
+// help's last two rows, which tell that every change is written at once, and stays until the
+// help area is drawn again.
 void ShowWriteFailure(std::int32_t node) {
   char text[80];
   std::snprintf(text, sizeof text, " Node %d not saved: DOORINFO.DAT could not be written (disk full?) ",
                 static_cast<int>(node));
   const int length = static_cast<int>(std::strlen(text));
   const int column = kHelpLeft + (kHelpRight - kHelpLeft + 1 - length) / 2;
-  services::PutText(text, kHelpBottom, column, services::MakeAttribute(15, 4));
+  services::ScrollDown(kHelpBottom - 1, kHelpLeft, kHelpBottom, kHelpRight, 2, 0);
+  services::PutText(text, kHelpBottom - 1, column, services::MakeAttribute(15, 4));
 }
 
 std::string NodeLine(std::int32_t node, const NodeRecord& record) {

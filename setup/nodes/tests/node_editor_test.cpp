@@ -241,10 +241,11 @@ TEST_F(NodeEditor, FailedWriteShowsANotice) {
   fs::create_symlink("/dev/full", dir_ / "DOORINFO.DAT");  // reads give zeros, writes fail
   Keys({key::kEnter, key::kEscape});
   EXPECT_FALSE(Edit());
-  const std::string notice = Text(22, 4, 74);
+  const std::string notice = Text(21, 4, 74);
   EXPECT_NE(notice.find("Node 1 not saved"), std::string::npos) << notice;
-  EXPECT_EQ(Attr(22, 4 + static_cast<int>(notice.find("Node")) ), kHighlight);
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(Attr(21, 4 + static_cast<int>(notice.find("Node"))), kHighlight);
+  EXPECT_EQ(Text(22, 4, 74), std::string(74, ' '));
+  EXPECT_TRUE(LineAttr(6, kHighlight));
 
   services::ResetFileServices();
   Keys({key::kEnter, key::kEscape, key::kDown, key::kEscape});
