@@ -28,11 +28,11 @@ constexpr int kScreenWindow = 68;
 constexpr int kScreenHelp = 69;  // + column index 0 to 3
 
 // The three columns being edited: index 1 to 3.
-struct ColumnSpec {
+struct ColumnPlace {
   int screen_column;
   int numeric_only;
 };
-constexpr ColumnSpec kColumns[4] = {{0, 0}, {18, 0}, {26, 1}, {31, 0}};
+constexpr ColumnPlace kColumns[4] = {{0, 0}, {18, 0}, {26, 1}, {31, 0}};
 
 enum class Scroll { kNone, kUp, kDown };
 
@@ -207,13 +207,13 @@ void EditNode(services::FileHandle handle, std::int32_t node, int row) {
                                            : Text(record.DropFolder);
     int used_length = 0;
     KeyCode exit_key = 0;
-    const ColumnSpec& spec = kColumns[column_index];
-    services::EditField(text, used_length, exit_key, spec.numeric_only, 1, 7, 31, row, spec.screen_column);
+    const ColumnPlace& place = kColumns[column_index];
+    services::EditField(text, used_length, exit_key, place.numeric_only, 1, 7, 31, row, place.screen_column);
     if (column_index == 1) Assign(record.PortAddress, text);
     if (column_index == 2) Assign(record.IrqLine, text);
     if (column_index == 3) {
       Assign(record.DropFolder, StoredFolder(text));
-      services::PutText(Text(record.DropFolder), row, spec.screen_column, services::MakeAttribute(7, 0));
+      services::PutText(Text(record.DropFolder), row, place.screen_column, services::MakeAttribute(7, 0));
     }
     if (exit_key == key::kEnter || exit_key == key::kRight) column_index = column_index % 3 + 1;
     if (exit_key == key::kEscape || exit_key == key::kUp || exit_key == key::kDown) break;
