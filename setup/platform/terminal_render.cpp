@@ -144,6 +144,7 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error) 
     error = std::string("terminal type '") + name + "' cannot place the cursor; a full-screen terminal is needed";
     return false;
   }
+  caps.home = Str("home");
   caps.hpa = Str("hpa");
   caps.vpa = Str("vpa");
   caps.cuf = Str("cuf");
@@ -187,6 +188,7 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error) 
 void AppendMove(const TermCaps& caps, TermState& state, int row, int col, std::string& out) {
   if (state.row == row && state.col == col) return;
   std::string best = Param2(caps.cup, row, col);
+  if (row == 0 && col == 0 && !caps.home.empty() && caps.home.size() < best.size()) best = caps.home;
   if (state.row >= 0 && state.col >= 0) {
     bool v_ok = false, h_ok = false;
     std::string v = Vertical(caps, state.row, row, v_ok);

@@ -22,7 +22,7 @@ namespace platform {
 // What the renderer uses of a terminal's description; delay padding ($<n>) removed.
 struct TermCaps {
   std::string name;
-  std::string cup, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr;
+  std::string cup, home, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr;
   std::string clear, sgr0, bold, blink, rev, setaf, setab, setf, setb;
   int colors = 0;         // 0: monochrome
   bool ansi_sgr = false;  // attributes can be combined into one ESC [ ... m
