@@ -1,4 +1,18 @@
 // bh_setup: the setup editor of the door game Brimvale Hoard. Takes no arguments.
-#include "config/setup_loop.h"
+#include <cstdio>
+#include <string>
 
-int main() { config::RunSetup(); }
+#include "config/setup_loop.h"
+#include "platform/terminal_console.h"
+#include "services/text_screen.h"
+
+int main() {
+  platform::Console console;
+  std::string error;
+  if (!platform::OpenTerminal(console, error)) {
+    std::fprintf(stderr, "bh_setup: %s\n", error.c_str());
+    return 1;
+  }
+  services::UseConsole(console);
+  config::RunSetup();
+}

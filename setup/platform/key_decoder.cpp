@@ -213,7 +213,9 @@ DecodeResult DecodeCsi(std::span<const std::uint8_t> p, bool timed_out) {
       return timed_out ? Ignored(j) : NeedMore();
     }
     if (b >= 0x40 && b <= 0x7E) return KeyFromCsi(p.subspan(2, i - 2), b, i + 1);
-    return Ignored(i);  // a control or 8-bit byte breaks the sequence; it starts the next key
+    // A control or 8-bit byte breaks the sequence and starts the next key. Right after
+    // ESC [ it means Alt+[ was typed.
+    return i == 2 ? Key(static_cast<KeyCode>(-26), 2) : Ignored(i);
   }
   if (i >= kMaxSequence) return Ignored(i);
   if (!timed_out) return NeedMore();
@@ -233,7 +235,7 @@ DecodeResult DecodeSs3(std::span<const std::uint8_t> p, bool timed_out) {
   if (i >= p.size()) return timed_out ? Ignored(i) : NeedMore();
   std::uint8_t f = p[i];
   std::size_t used = i + 1;
-  if (f < 0x40 || f > 0x7E) return Ignored(i);
+  if (f < 0x40 || f > 0x7E) return i == 2 ? AltChar('O') : Ignored(i);
   const FinalKey* k = FindFinal(kFinalKeys, f);
   if (!k) k = FindFinal(kRxvtSs3Arrows, f);
   if (k) return Key(WithModifiers(k->base, k->mods | mods), used);

@@ -167,6 +167,8 @@ TEST(KeyDecoder, AltKeysFromEscPrefix) {
       {"\x1b[", true, K, -26, 2},      // Alt+[ once nothing follows
       {"\x1bO", false, M, 0, 0},
       {"\x1b[", false, M, 0, 0},
+      {"\x1b[\x1b", false, K, -26, 2},   // Alt+[ then Escape
+      {"\x1bO\r", false, K, -24, 2},     // Alt+O then Enter
       {"\x1b~", false, I, 0, 2},       // Alt with a character no PC key gives alone
       {"\x1b\xC3\xA9", false, I, 0, 3},
   });

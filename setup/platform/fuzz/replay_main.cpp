@@ -1,0 +1,30 @@
+// Runs the fuzz target over every file of the given folders (the kept corpus), so that
+// every build checks the decoder on it, with or without libFuzzer.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+int main(int argc, char** argv) {
+  int files = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[i], ec)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      LLVMFuzzerTestOneInput(data.data(), data.size());
+      ++files;
+    }
+    if (ec) {
+      std::fprintf(stderr, "cannot read %s: %s\n", argv[i], ec.message().c_str());
+      return 1;
+    }
+  }
+  std::printf("%d inputs replayed\n", files);
+  return files > 0 ? 0 : 1;
+}
