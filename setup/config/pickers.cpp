@@ -62,6 +62,7 @@ long ReadNumber(std::string_view text) {
     negative = true;
     ++i;
   }
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
   long value = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
