@@ -188,7 +188,9 @@ TEST(ConfigFile, OverLongLineDoesNotShiftTheSettings) {
     DoorConfig cfg = Loaded();
     EXPECT_EQ(cfg[1], line1.substr(0, 80));
     for (int n = 2; n <= 14; ++n)
-      if (n != 4) EXPECT_EQ(cfg[n], Numbered(n)) << n;
+      if (n != 4) {
+        EXPECT_EQ(cfg[n], Numbered(n)) << n;
+      }
   }
 
   // The same in the middle of the file and as the file's last line without a line end.

@@ -70,7 +70,9 @@ TEST(SaveSafety, KilledAtAnyPointLeavesTheOldOrTheNewFile) {
       ASSERT_TRUE(*now == kOld || *now == kNew) << "a broken file: " << *now;
       if (*now == kOld) ++old_seen;
       if (*now == kNew) ++new_seen;
-      if (completed) EXPECT_EQ(*now, kNew);
+      if (completed) {
+        EXPECT_EQ(*now, kNew);
+      }
     }
     EXPECT_TRUE(completed) << call << ": the save never ran through";
   }

@@ -21,6 +21,8 @@ int RowOf(int s) { return s <= 11 ? s + 1 : s + 2; }
 
 std::string HelpOf(int s) { return MarkOf(51 + s); }
 
+constexpr std::size_t kWidths[14] = {40, 40, 1, 1, 20, 12, 40, 40, 50, 20, 40, 2, 2, 2};
+
 struct LoopTest : ::testing::Test {
   TempFolder dir;
   Session session;
@@ -82,7 +84,8 @@ TEST_F(LoopTest, StartsWithTheStoredValuesUnfilledInTheirColours) {
   const platform::ScreenImage& now = services::Screen();
   for (int s = 2; s <= 14; ++s) {
     SCOPED_TRACE("setting " + std::to_string(s));
-    const std::string want = s == 4 ? "Y" : s == 9 ? std::string(50, '9') : lines[static_cast<std::size_t>(s - 1)];
+    // Only what fits the field: setting 3 shows "v", setting 9 its first 50 characters.
+    const std::string want = s == 4 ? "Y" : lines[static_cast<std::size_t>(s - 1)].substr(0, kWidths[s - 1]);
     const int len = static_cast<int>(want.size());
     EXPECT_EQ(TextAt(now, RowOf(s), 28, len), want);
     EXPECT_EQ(AttrAt(now, RowOf(s), 28), s == 11 ? 0x4f : 0x0f);
@@ -107,11 +110,11 @@ TEST_F(LoopTest, DownVisitsEverySettingInOrder) {
   EXPECT_EQ(SettingsAsked(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1}));
   const platform::ScreenImage& now = services::Screen();
   // Every field was edited over its whole width and is left in its resting colour.
-  const int widths[14] = {40, 40, 1, 1, 20, 12, 40, 40, 50, 20, 40, 2, 2, 2};
   for (int s = 2; s <= 14; ++s) {
+    const int width = static_cast<int>(kWidths[s - 1]);
     EXPECT_EQ(services::TrimText(Config()[s]), "") << s;
-    EXPECT_EQ(AttrAt(now, RowOf(s), 28 + widths[s - 1] - 1), s == 11 ? 0x4f : 0x0f) << s;
-    EXPECT_EQ(AttrAt(now, RowOf(s), 28 + widths[s - 1]), 0x07) << s;
+    EXPECT_EQ(AttrAt(now, RowOf(s), 28 + width - 1), s == 11 ? 0x4f : 0x0f) << s;
+    EXPECT_EQ(AttrAt(now, RowOf(s), 28 + width), 0x07) << s;
   }
 }
 
@@ -145,7 +148,7 @@ TEST_F(LoopTest, RuleRunsOnlyOnTheFourKeys) {
     }
     if (c.rule_runs) {
       EXPECT_EQ(Config()[5], "PCBoard");
-      EXPECT_EQ(Config()[6], "DOOR.SYS");
+      EXPECT_EQ(services::TrimText(Config()[6]), "DOOR.SYS");
       EXPECT_EQ(Config()[10], "PCBNODE");
       EXPECT_EQ(TextAt(after.screen, 6, 28, 20), "PCBoard             ");
     } else {
