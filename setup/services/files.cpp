@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,11 +118,27 @@ FileState& State() {
   return state;
 }
 
-// Start of every operation: no failure yet.
-void Begin() {
+void ClearError() {
   State().error = 0;
   State().failure_text.clear();
 }
+
+// Frame of every operation: FileError starts at 0, and while the operation runs a file
+// growing past the process's size limit fails the write (EFBIG: 61) instead of ending the
+// program with SIGXFSZ. The program's own handling is back once the operation returns.
+struct OperationFrame {
+  struct sigaction saved {};
+  OperationFrame() {
+    ClearError();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &saved);
+  }
+  ~OperationFrame() { ::sigaction(SIGXFSZ, &saved, nullptr); }
+  OperationFrame(const OperationFrame&) = delete;
+  OperationFrame& operator=(const OperationFrame&) = delete;
+};
 
 // Records a failure. `sys_error` (an errno) or `text` gives the reason shown to the sysop.
 void Fail(Why why, std::string_view name, int sys_error = 0, const char* text = nullptr) {
@@ -430,7 +447,7 @@ bool CloseChecked(int fd, std::string_view name) {
 // ---------------------------------------------------------------------------------------
 
 int FileExists(std::string_view name) {
-  Begin();
+  OperationFrame frame;
   Where where;
   if (!FindFolder(name, where)) return 0;
   if (where.leaf.empty()) {
@@ -463,7 +480,7 @@ int FileExists(std::string_view name) {
 }
 
 void OpenFile(std::string_view name, FileHandle& handle) {
-  Begin();
+  OperationFrame frame;
   handle = -1;
   Where where;
   if (!FindFolder(name, where)) return;
@@ -507,7 +524,7 @@ void OpenFile(std::string_view name, FileHandle& handle) {
 }
 
 void CreateEmptyFile(std::string_view name) {
-  Begin();
+  OperationFrame frame;
   Where where;
   if (!FindFolder(name, where)) return;
   if (where.leaf.empty()) {
@@ -558,7 +575,7 @@ void CreateEmptyFile(std::string_view name) {
 }
 
 void CloseFile(FileHandle handle) {
-  Begin();
+  OperationFrame frame;
   OpenSlot* slot = UseHandle(handle);
   if (!slot) return;
   int fd = slot->fd;
@@ -569,7 +586,7 @@ void CloseFile(FileHandle handle) {
 }
 
 std::string ReadLine(FileHandle handle, std::string& scratch) {
-  Begin();
+  OperationFrame frame;
   const std::size_t capacity = scratch.size();
   if (capacity == 0) {
     Fail(Why::kZeroLength, HandleName(handle), 0, "Line buffer has no room");
@@ -608,7 +625,7 @@ std::string ReadLine(FileHandle handle, std::string& scratch) {
 }
 
 void ReadBytes(FileHandle handle, std::string& text) {
-  Begin();
+  OperationFrame frame;
   if (text.empty()) {
     Fail(Why::kZeroLength, HandleName(handle));
     return;
@@ -617,7 +634,7 @@ void ReadBytes(FileHandle handle, std::string& text) {
 }
 
 void ReadValue(FileHandle handle, std::uint32_t& value, int count) {
-  Begin();
+  OperationFrame frame;
   if (count <= 0 || count > 4) {
     Fail(Why::kZeroLength, HandleName(handle), 0,
          count == 0 ? "Nothing to transfer" : "Byte count does not fit the variable");
@@ -634,7 +651,7 @@ void ReadValue(FileHandle handle, std::uint32_t& value, int count) {
 }
 
 void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t number, int length) {
-  Begin();
+  OperationFrame frame;
   if (!RecordLengthOk(handle, record.size(), length)) return;
   OpenSlot* slot = UseHandle(handle);
   if (!slot || !SeekTo(*slot, RecordOffset(number, length))) return;
@@ -642,7 +659,7 @@ void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t 
 }
 
 void WriteText(FileHandle handle, std::string_view text) {
-  Begin();
+  OperationFrame frame;
   if (text.empty()) {
     Fail(Why::kZeroLength, HandleName(handle));
     return;
@@ -651,7 +668,7 @@ void WriteText(FileHandle handle, std::string_view text) {
 }
 
 void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length) {
-  Begin();
+  OperationFrame frame;
   if (!RecordLengthOk(handle, record.size(), length)) return;
   OpenSlot* slot = UseHandle(handle);
   if (!slot || !SeekTo(*slot, RecordOffset(number, length))) return;
@@ -659,12 +676,12 @@ void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::i
 }
 
 void SeekFile(FileHandle handle, std::int32_t position) {
-  Begin();
+  OperationFrame frame;
   if (OpenSlot* slot = UseHandle(handle)) SeekTo(*slot, static_cast<std::uint32_t>(position));
 }
 
 void ReplaceFile(std::string_view name, std::string_view content) {
-  Begin();
+  OperationFrame frame;
   Where where;
   if (!FindFolder(name, where)) return;
   if (where.leaf.empty()) {
@@ -778,7 +795,7 @@ void ResetFileServices() {
     if (slot.fd >= 0) ::close(slot.fd);
     slot = OpenSlot{};
   }
-  Begin();
+  ClearError();
 }
 
 }  // namespace services

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -575,6 +576,29 @@ TEST_F(FilesTest, FullDiskIs61) {
   CloseFile(h);
 }
 
+// A file size limit would end the program with SIGXFSZ; inside a file operation it is a
+// short write like a full disk, and the program's own signal handling is back afterwards.
+TEST_F(FilesTest, FileSizeLimitIsAShortWriteNotTheEnd) {
+  WriteFileBytes("DOORINFO.DAT", "");
+  ChildResult r = InChild(
+      [] {
+        struct rlimit limit = {10, 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FileHandle h = 0;
+        OpenFile("DOORINFO.DAT", h);
+        WriteText(h, std::string(46, ' '));
+        std::string out = std::to_string(LastErrorNumber());
+        CloseFile(h);
+        struct sigaction now {};
+        ::sigaction(SIGXFSZ, nullptr, &now);
+        out += now.sa_handler == SIG_DFL ? " default" : " changed";
+        return out;
+      },
+      false, false);
+  EXPECT_EQ(r.report, "61 default");
+  EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 10u);
+}
+
 // --- Whole-file replacement ----------------------------------------------------------------
 
 TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
@@ -683,6 +707,24 @@ TEST_F(FilesTest, ReadOnlyFileSystemIs70AndLeavesTheOldFileWhole) {
       true, false);
   if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
   EXPECT_EQ(r.report, "70 70 70 70 -1 seen old BRIMVALE.CFG");
+}
+
+// A file mounted over the target cannot be renamed over (EBUSY): the last step fails after
+// the temporary file was written in full, and that file must still go.
+TEST_F(FilesTest, RefusedRenameLeavesTheOldFileAndNoTemporaryFile) {
+  WriteFileBytes("BRIMVALE.CFG", "old");
+  WriteFileBytes("OTHER.CFG", "other");
+  ChildResult r = InChild(
+      [] {
+        if (::mount("OTHER.CFG", "BRIMVALE.CFG", nullptr, MS_BIND, nullptr) != 0) ::_exit(kCannotSetUp);
+        ReplaceFile("brimvale.cfg", "new");
+        std::string out = std::to_string(LastErrorNumber()) + " " + FileBytes("BRIMVALE.CFG") + " ";
+        ::umount("BRIMVALE.CFG");
+        return out + FileBytes("BRIMVALE.CFG") + " " + Listing(".");
+      },
+      true, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report, "75 other old BRIMVALE.CFG,OTHER.CFG");
 }
 
 // --- FatalStop -----------------------------------------------------------------------------
