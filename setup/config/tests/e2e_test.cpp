@@ -1,0 +1,120 @@
+// bh_setup end to end in a terminal emulator on a pseudo-terminal, started in a fresh
+// folder with the game's screen library. One key at a time, each followed by a wait for
+// its visible effect: the program throws away keys typed ahead of its questions.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "testing/pty_terminal.h"
+
+namespace {
+
+using namespace config_test;
+using setup_testing::PtyTerminal;
+
+const std::string kBhSetup = std::string(BRIMVALE_BINARY_DIR) + "/bh_setup";
+const std::string kNotice = " Configuration File Not Found, Editing New File ";
+const std::string kQuestion = "Leave setup?";  // screen 75, row 18 column 5
+
+// A fresh game folder: the screen library and nothing else.
+void CopyLibrary(const fs::path& folder) {
+  fs::copy_file(std::string(BRIMVALE_BINARY_DIR) + "/BRIMVALE.SLB", folder / "BRIMVALE.SLB");
+}
+
+bool Start(PtyTerminal& t, const std::vector<std::string>& argv, const fs::path& cwd) {
+  std::string error;
+  const bool ok = t.Start({.argv = argv, .term = "xterm-256color", .cwd = cwd.string(), .env = {}}, error);
+  EXPECT_TRUE(ok) << error;
+  return ok;
+}
+
+// Presses `key` and waits until the field of setting `s` has the cursor.
+bool KeyToSetting(PtyTerminal& t, const char* key, int s) {
+  const int row = s <= 11 ? s + 1 : s + 2;
+  t.SendKey(key);
+  return t.WaitFor([&] { return t.Cursor().row == row && t.Cursor().col == 28; });
+}
+
+// From the start: setting 5, type 3, Enter; then Escape for the exit question.
+void PickPcBoardAndAsk(PtyTerminal& t) {
+  for (int s = 2; s <= 5; ++s) ASSERT_TRUE(KeyToSetting(t, "Down", s)) << t.ScreenText();
+  t.SendBytes("3");
+  ASSERT_TRUE(t.WaitForText(6, 28, "3")) << t.ScreenText();
+  ASSERT_TRUE(KeyToSetting(t, "Enter", 6)) << t.ScreenText();
+  EXPECT_EQ(t.Text(6, 28, 20), "PCBoard             ");
+  EXPECT_EQ(t.Text(7, 28, 12), "DOOR.SYS    ");
+  t.SendKey("Escape");
+  ASSERT_TRUE(t.WaitForText(18, 5, kQuestion)) << t.ScreenText();
+}
+
+TEST(EndToEnd, FreshFolderPickAndSave) {
+  TempFolder dir;
+  CopyLibrary(dir.path());
+  PtyTerminal t;
+  ASSERT_TRUE(Start(t, {kBhSetup}, dir.path()));
+  ASSERT_TRUE(t.WaitForText(20, 16, kNotice)) << t.ScreenText();
+  EXPECT_EQ(t.Cell(20, 20).bg, 1);  // red
+  // The notice goes after about three seconds (setting 1's help is drawn over its place)
+  // and editing starts in setting 1.
+  ASSERT_TRUE(t.WaitFor([&] { return t.Text(20, 16, 48) != kNotice && t.Cursor().row == 2; })) << t.ScreenText();
+  EXPECT_EQ(t.Cursor().col, 28);
+  PickPcBoardAndAsk(t);
+  t.SendBytes("Y");
+  ASSERT_TRUE(t.WaitForText(21, 27, "Configuration file written.")) << t.ScreenText();
+  const setup_testing::ExitResult r = t.WaitExit();
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(ReadBytes(dir.path() / "BRIMVALE.CFG"),
+            CrLfLines({"", "", "", "NOLOG", "PCBoard", "DOOR.SYS", "", "", "", "PCBNODE", "", "", "", ""}));
+}
+
+TEST(EndToEnd, NoWritesNothing) {
+  TempFolder dir;
+  CopyLibrary(dir.path());
+  PtyTerminal t;
+  ASSERT_TRUE(Start(t, {kBhSetup}, dir.path()));
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().row == 2 && t.Cursor().col == 28; }, 8000))
+      << t.ScreenText();
+  PickPcBoardAndAsk(t);
+  t.SendBytes("N");
+  const setup_testing::ExitResult r = t.WaitExit();
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "BRIMVALE.CFG"));
+}
+
+// A full disk, as root too: a small tmpfs filled up in a private mount space.
+TEST(EndToEnd, FailingSaveKeepsTheOldFileAndSaysWhy) {
+  if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and unshare -m";
+  TempFolder dir;
+  fs::create_directory("game");
+  CopyLibrary(dir.path());
+  const std::string old = CrLfLines({"Old Board Name", "", "", "LOG"});
+  WriteBytes("BRIMVALE.CFG", old);
+  const std::string script =
+      "D=\"$PWD/game\"; O=\"$PWD\"; mount -t tmpfs -o size=64k tmpfs \"$D\" && "
+      "cp \"$O/BRIMVALE.CFG\" \"$O/BRIMVALE.SLB\" \"$D/\" && "
+      "{ dd if=/dev/zero of=\"$D/FILL\" bs=1k count=256 2>/dev/null; cd \"$D\" && " +
+      kBhSetup + " 2>\"$O/stderr\"; echo $? >\"$O/status\"; cp \"$D/BRIMVALE.CFG\" \"$O/after\"; }";
+  PtyTerminal t;
+  ASSERT_TRUE(Start(t, {"/usr/bin/env", "unshare", "-m", "--propagation", "private", "sh", "-c", script}, dir.path()));
+  ASSERT_TRUE(t.WaitForText(2, 28, "Old Board Name")) << t.ScreenText();
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().row == 2; })) << t.ScreenText();
+  t.SendKey("Escape");
+  ASSERT_TRUE(t.WaitForText(18, 5, kQuestion)) << t.ScreenText();
+  t.SendBytes("Y");
+  const setup_testing::ExitResult r = t.WaitExit();
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(ReadBytes("status"), "0\n");
+  EXPECT_EQ(ReadBytes("after"), old);
+  EXPECT_EQ(t.Output().find("Configuration file written."), std::string::npos);
+  const std::string err = ReadBytes("stderr").value_or("");
+  EXPECT_EQ(err, "bh_setup: configuration not saved: BRIMVALE.CFG: No space left on device\n");
+}
+
+}  // namespace
