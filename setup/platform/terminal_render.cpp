@@ -334,7 +334,9 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
   if (visible != (state.visible == 1)) {
     out += visible ? caps.cnorm : caps.civis;
     state.visible = visible ? 1 : 0;
-    if (visible && caps.linux_shape) state.tall = -1;  // its cnorm resets the size
+    // Without Ss the shape rides on cnorm/cvvis (and the Linux console's cnorm resets its
+    // size), so it has to be set again.
+    if (visible && caps.ss.empty()) state.tall = -1;
   }
   if (visible && state.tall != (tall ? 1 : 0)) {
     if (!caps.ss.empty())

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ const TermKind kTerms[] = {
     {"xterm", false, true},  {"xterm-256color", true, true}, {"screen", false, false},
     {"tmux-256color", true, true}, {"linux", false, false},
 };
+
+void PrintTo(const TermKind& k, std::ostream* os) { *os << k.term; }
 
 std::string TermName(const testing::TestParamInfo<TermKind>& info) {
   std::string s = info.param.term;
@@ -179,6 +182,8 @@ struct StopCase {
   const char* name;
   int signal_number;  // 0: the probe aborts by itself
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalStop : public testing::TestWithParam<StopCase> {};
 
