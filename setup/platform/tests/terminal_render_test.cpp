@@ -156,6 +156,23 @@ TEST(TerminalRender, CursorVisibilityAndShape) {
   }
 }
 
+// Hiding and showing again must not lose the shape where it rides on cnorm and cvvis.
+TEST(TerminalRender, ShapeSurvivesHideAndShow) {
+  for (const char* term : {"screen", "linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TermCaps caps = Caps(term);
+    ScreenImage image = Blank();
+    image.cursor_start = 3;  // tall
+    TermState state = Shown(caps, image);
+    image.cursor_start = 3 | kCursorHidden;
+    EXPECT_EQ(Frame(caps, state, image), caps.civis);
+    image.cursor_start = 3;
+    std::string out = Frame(caps, state, image);
+    std::string tall = caps.ss.empty() ? (caps.linux_shape ? "\x1b[?6c" : caps.cvvis) : "";
+    EXPECT_EQ(out, caps.cnorm + tall);
+  }
+}
+
 TEST(TerminalRender, EveryByteHasAVisibleSafeGlyph) {
   TermCaps utf8 = Caps("xterm-256color");
   TermCaps ascii = utf8;
