@@ -1,10 +1,92 @@
 #include "config/config_file.h"
 
+#include <cstddef>
+#include <string_view>
+
+#include "services/files.h"
+#include "services/screen_lib.h"
+#include "services/text_screen.h"
+
 namespace config {
+namespace {
+
+constexpr int kSettings = 14;
+// One read takes at most this many characters of a line (the line reader's scratch).
+constexpr std::size_t kLineScratch = 80;
+// ReadLine's number for a line that did not fit the scratch.
+constexpr int kLineTooLong = 83;
+
+// Older files kept the logging switch on line 7; setting n comes from old line
+// kOldLineOf[n - 1], 0 for the settings that file did not have.
+constexpr int kOldLineOf[kSettings] = {3, 4, 2, 7, 10, 5, 8, 9, 11, 0, 0, 12, 13, 14};
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool IsLogWord(std::string_view text) {
+  const std::string up = Upper(text);
+  return up == "LOG" || up == "NOLOG";
+}
+
+// Throws away what is left of a line that did not fit the scratch, so that the next read
+// starts on the next line and every setting stays on its own line.
+void SkipRestOfLine(services::FileHandle handle) {
+  while (services::LastErrorNumber() == kLineTooLong) {
+    std::string scratch(kLineScratch, ' ');
+    services::ReadLine(handle, scratch);
+  }
+}
+
+void UpgradeOldLayout(DoorConfig& cfg) {
+  if (!IsLogWord(cfg[7])) return;
+  const DoorConfig old = cfg;
+  for (int n = 1; n <= kSettings; ++n) {
+    const int from = kOldLineOf[n - 1];
+    cfg[n] = from == 0 ? std::string() : old[from];
+  }
+}
+
+}  // namespace
 
 DoorConfig& Config() {
   static DoorConfig config;
   return config;
+}
+
+std::string ConfigFileName() { return std::string(services::kGameBaseName) + ".CFG"; }
+
+bool LoadConfig(DoorConfig& cfg) {
+  const std::string name = ConfigFileName();
+  if (!services::FileExists(name)) return false;
+  // A file that cannot be opened reads as empty lines: the reads below fail on handle -1.
+  services::FileHandle handle = -1;
+  services::OpenFile(name, handle);
+  for (int n = 1; n <= kSettings; ++n) {
+    std::string scratch(kLineScratch, ' ');
+    cfg[n] = services::ReadLine(handle, scratch);
+    SkipRestOfLine(handle);
+  }
+  services::CloseFile(handle);
+  UpgradeOldLayout(cfg);
+  cfg[4] = Upper(cfg[4]) == "LOG" ? "Y" : "N";
+  return true;
+}
+
+void SaveConfig(DoorConfig& cfg) {
+  for (int n = 1; n <= kSettings; ++n) cfg[n] = services::TrimText(cfg[n]);
+  cfg[4] = cfg[4] == "Y" ? "LOG" : "NOLOG";
+  std::string content;
+  for (int n = 1; n <= kSettings; ++n) {
+    content += cfg[n];
+    content += "\r\n";
+  }
+  // Written beside the old file and renamed over it: a failed save leaves the old file.
+  services::ReplaceFile(ConfigFileName(), content);
+  if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
 }
 
 }  // namespace config

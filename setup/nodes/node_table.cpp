@@ -1,1 +1,300 @@
 #include "nodes/node_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "config/config_file.h"
+#include "services/field_edit.h"
+#include "services/files.h"
+#include "services/screen_lib.h"
+#include "services/text_screen.h"
+
+namespace nodes {
+namespace {
+
+using services::KeyCode;
+namespace key = services::key;
+
+// Screen places of the editor.
+constexpr int kWindowTop = 3, kWindowLeft = 8, kWindowBottom = 19, kWindowRight = 73;
+constexpr int kListTop = 6, kListBottom = 15, kListLeft = 10, kListRight = 71;
+constexpr int kHelpTop = 18, kHelpBottom = 22, kHelpLeft = 4, kHelpRight = 77;
+constexpr int kListRows = kListBottom - kListTop + 1;
+
+constexpr int kScreenWindow = 68;
+constexpr int kScreenHelp = 69;  // + column index 0 to 3
+
+// The three columns being edited: index 1 to 3.
+struct ColumnPlace {
+  int screen_column;
+  int numeric_only;
+};
+constexpr ColumnPlace kColumns[4] = {{0, 0}, {18, 0}, {26, 1}, {31, 0}};
+
+enum class Scroll { kNone, kUp, kDown };
+
+// The program's one current node record.
+NodeRecord& Current() {
+  static NodeRecord record;
+  return record;
+}
+
+// The row painter's memory: the line it painted last and its row, for the whole run.
+struct LastLine {
+  std::string text;
+  int row = 0;
+};
+LastLine& Last() {
+  static LastLine last;
+  return last;
+}
+
+template <std::size_t N>
+void Assign(std::array<char, N>& field, std::string_view text) {
+  field.fill(' ');
+  std::memcpy(field.data(), text.data(), std::min(N, text.size()));
+}
+
+template <std::size_t N>
+std::string Text(const std::array<char, N>& field) {
+  return std::string(field.data(), N);
+}
+
+void BlankRecord(NodeRecord& record) {
+  record.PortAddress.fill(' ');
+  record.IrqLine.fill(' ');
+  record.DropFolder.fill(' ');
+}
+
+NodeRecord DefaultRecord(int node) {
+  static constexpr const char* kPorts[4][2] = {{"03F8", "4"}, {"02F8", "3"}, {"03E8", "4"}, {"02E8", "3"}};
+  NodeRecord record;
+  BlankRecord(record);
+  if (node >= 1 && node <= 4) {
+    Assign(record.PortAddress, kPorts[node - 1][0]);
+    Assign(record.IrqLine, kPorts[node - 1][1]);
+  } else {
+    Assign(record.PortAddress, "0000");
+    Assign(record.IrqLine, "0");
+  }
+  return record;
+}
+
+std::span<std::uint8_t> Bytes(NodeRecord& record) {
+  static_assert(sizeof(NodeRecord) == kNodeRecordLength);
+  return {reinterpret_cast<std::uint8_t*>(&record), sizeof record};
+}
+
+// A record that is missing or cut short in the file (a table shorter than 250 records
+// written by another program) shows blanks where its bytes are missing.
+void ReadNode(services::FileHandle handle, std::int32_t node, NodeRecord& record) {
+  BlankRecord(record);
+  services::ReadRecord(handle, Bytes(record), node, kNodeRecordLength);
+}
+
+// Writing a node beyond the end of a short table would leave a hole of zero bytes, which the
+// game would take for records. The missing records in between are written first as what the
+// editor showed for them: their surviving bytes, the rest blanks. False when a write failed.
+bool WriteNode(services::FileHandle handle, std::int32_t node, NodeRecord& record) {
+  NodeRecord scratch;
+  std::int32_t whole = node - 1;  // the last record before `node` that is complete in the file
+  while (whole >= 1) {
+    ReadNode(handle, whole, scratch);
+    if (!services::LastFailed()) break;
+    --whole;
+  }
+  for (std::int32_t n = whole + 1; n < node; ++n) {
+    ReadNode(handle, n, scratch);
+    services::WriteRecord(handle, Bytes(scratch), n, kNodeRecordLength);
+    if (services::LastFailed()) return false;
+  }
+  services::WriteRecord(handle, Bytes(record), node, kNodeRecordLength);
+  return !services::LastFailed();
+}
+
+void BlankHelp() { services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0); }
+
+void ShowHelp(int column_index) {
+  BlankHelp();
+  services::ShowScreen(kScreenHelp + column_index, 0);
+}
+
+// Shown in the help area when an edited node could not be stored. It takes the place of the
+// help's last two rows, which tell that every change is written at once, and stays until the
+// help area is drawn again.
+void ShowWriteFailure(std::int32_t node) {
+  char text[80];
+  std::snprintf(text, sizeof text, " Node %d not saved: DOORINFO.DAT could not be written (disk full?) ",
+                static_cast<int>(node));
+  const int length = static_cast<int>(std::strlen(text));
+  const int column = kHelpLeft + (kHelpRight - kHelpLeft + 1 - length) / 2;
+  services::ScrollDown(kHelpBottom - 1, kHelpLeft, kHelpBottom, kHelpRight, 2, 0);
+  services::PutText(text, kHelpBottom - 1, column, services::MakeAttribute(15, 4));
+}
+
+std::string NodeLine(std::int32_t node, const NodeRecord& record) {
+  char number[16];
+  std::snprintf(number, sizeof number, "  %03d", static_cast<int>(node));
+  std::string line = number;
+  line += " \xB3 ";
+  line += Text(record.PortAddress);
+  line += " \xB3  ";
+  line += Text(record.IrqLine);
+  line += " \xB3 ";
+  line += Text(record.DropFolder);
+  line += ' ';
+  return line;
+}
+
+// Draws node `node`'s line from the current record. With repaint_previous the line painted
+// last goes back to normal colours first, on its old row, so that a scroll then carries it
+// along; the new line then lands on the row the scroll has blanked.
+void PaintNodeRow(std::int32_t node, int row, bool highlighted, bool repaint_previous, Scroll scroll) {
+  LastLine& last = Last();
+  if (repaint_previous) services::PutText(last.text, last.row, kListLeft, services::MakeAttribute(7, 0));
+  if (scroll == Scroll::kUp) services::ScrollDown(kListTop, kListLeft, kListBottom, kListRight, 1, 0);
+  if (scroll == Scroll::kDown) services::ScrollUp(kListTop, kListLeft, kListBottom, kListRight, 1, 0);
+  last.text = NodeLine(node, Current());
+  last.row = row;
+  services::PutText(last.text, row, kListLeft,
+                    highlighted ? services::MakeAttribute(15, 4) : services::MakeAttribute(7, 0));
+}
+
+// Paints nodes first to first + 9 and highlights `current` on its row.
+void PaintPage(services::FileHandle handle, std::int32_t first, std::int32_t current, int row) {
+  for (std::int32_t n = first; n < first + kListRows; ++n) {
+    ReadNode(handle, n, Current());
+    PaintNodeRow(n, kListTop + (n - first), false, false, Scroll::kNone);
+  }
+  ReadNode(handle, current, Current());
+  PaintNodeRow(current, row, true, false, Scroll::kNone);
+}
+
+// The folder the board would use for this node when the sysop has set none.
+std::string DefaultFolder(std::int32_t node) {
+  const std::string board = services::TrimText(config::Config()[5]);
+  const std::string number = std::to_string(node);
+  if (board == "Wildcat") return "C:\\WC30\\WCWORK\\NODE" + number + "\\";
+  if (board == "PCBoard") return "C:\\PCB\\NODE" + number + "\\";
+  return "";
+}
+
+// Stored form of a folder: capitals, no blanks around it, ending in a backslash.
+std::string StoredFolder(std::string_view typed) {
+  std::string folder(typed);
+  for (char& c : folder)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  folder = services::TrimText(folder);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+// Edits the three columns of the highlighted node and writes it back, whatever key
+// ended the edit.
+void EditNode(services::FileHandle handle, std::int32_t node, int row) {
+  NodeRecord& record = Current();
+  PaintNodeRow(node, row, false, false, Scroll::kNone);
+  int column_index = 1;
+  for (;;) {
+    ShowHelp(column_index);
+    if (column_index == 3 && services::TrimText(Text(record.DropFolder)).empty())
+      Assign(record.DropFolder, DefaultFolder(node));
+    std::string text = column_index == 1   ? Text(record.PortAddress)
+                       : column_index == 2 ? Text(record.IrqLine)
+                                           : Text(record.DropFolder);
+    int used_length = 0;
+    KeyCode exit_key = 0;
+    const ColumnPlace& place = kColumns[column_index];
+    services::EditField(text, used_length, exit_key, place.numeric_only, 1, 7, 31, row, place.screen_column);
+    if (column_index == 1) Assign(record.PortAddress, text);
+    if (column_index == 2) Assign(record.IrqLine, text);
+    if (column_index == 3) {
+      Assign(record.DropFolder, StoredFolder(text));
+      services::PutText(Text(record.DropFolder), row, place.screen_column, services::MakeAttribute(7, 0));
+    }
+    if (exit_key == key::kEnter || exit_key == key::kRight) column_index = column_index % 3 + 1;
+    if (exit_key == key::kEscape || exit_key == key::kUp || exit_key == key::kDown) break;
+  }
+  const bool written = WriteNode(handle, node, record);
+  PaintNodeRow(node, row, true, false, Scroll::kNone);
+  ShowHelp(0);
+  if (!written) ShowWriteFailure(node);
+}
+
+}  // namespace
+
+void CreateNodeTable(std::string_view folder) {
+  std::string table;
+  table.reserve(kNodeCount * kNodeRecordLength);
+  for (std::int32_t n = 1; n <= kNodeCount; ++n) {
+    Current() = DefaultRecord(n);
+    const auto bytes = Bytes(Current());
+    table.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  // Written whole or not at all: a failure leaves any old table as it was.
+  services::ReplaceFile(std::string(folder) + std::string(kNodeFileName), table);
+  if (services::LastFailed()) services::FatalStop(0, "node table not created");
+}
+
+void EditNodeTable(std::string_view file_name) {
+  services::SaveWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
+  services::ShowScreen(kScreenWindow, 0);
+  ShowHelp(0);
+  services::FileHandle handle = -1;
+  services::OpenFile(file_name, handle);
+  if (services::LastFailed()) services::FatalStop(0, "node table not opened");
+
+  std::int32_t node = 1;
+  int row = kListTop;
+  PaintPage(handle, 1, node, row);
+  for (;;) {
+    switch (services::WaitKey()) {
+      case key::kUp:
+        if (node <= 1) break;
+        --node;
+        ReadNode(handle, node, Current());
+        if (row > kListTop)
+          PaintNodeRow(node, --row, true, true, Scroll::kNone);
+        else
+          PaintNodeRow(node, row, true, true, Scroll::kUp);
+        break;
+      case key::kDown:
+        if (node >= kNodeCount) break;
+        ++node;
+        ReadNode(handle, node, Current());
+        if (row < kListBottom)
+          PaintNodeRow(node, ++row, true, true, Scroll::kNone);
+        else
+          PaintNodeRow(node, row, true, true, Scroll::kDown);
+        break;
+      case key::kHome:
+        if (node == 1) break;
+        node = 1;
+        row = kListTop;
+        PaintPage(handle, 1, node, row);
+        break;
+      case key::kEnd:
+        if (node >= kNodeCount) break;
+        node = kNodeCount;
+        row = kListBottom;
+        PaintPage(handle, kNodeCount - kListRows + 1, node, row);
+        break;
+      case key::kEnter:
+      case key::kIns:
+        EditNode(handle, node, row);
+        break;
+      case key::kEscape:
+        services::CloseFile(handle);
+        services::RestoreWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(),
+                                0);
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace nodes

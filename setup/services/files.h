@@ -27,9 +27,10 @@ void CloseFile(FileHandle handle);
 std::string ReadLine(FileHandle handle, std::string& scratch);
 // Exactly text.size() bytes into text.
 void ReadBytes(FileHandle handle, std::string& text);
-// `count` bytes (1 to 4), little-endian, into value.
+// `count` bytes (1 to 4), little-endian, into value; any other count fails with 83.
 void ReadValue(FileHandle handle, std::uint32_t& value, int count);
-// Record `number` (1-based) of `length` bytes, at offset (number - 1) * length.
+// Record `number` (1-based) of `length` bytes, at offset (number - 1) * length taken modulo
+// 2^32. A length of 0 or less, or longer than `record`, fails with 83 and moves nothing.
 void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t number, int length);
 void WriteText(FileHandle handle, std::string_view text);
 void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length);

@@ -1,15 +1,33 @@
 // The screen library BRIMVALE.SLB: numbered screens of text with embedded commands for
 // position, colour and runs of blanks.
+//
+// File layout: an index of 28-byte entries (entry n at offset (n - 1) * 28: 4-byte 1-based
+// data start, 4-byte data length, 20-byte name, numbers little-endian), the screens' data
+// wherever the entries point. Screen data is text in code page 437 with ESC commands:
+//   ESC F c   foreground c      ESC B c   background c   (c = '0' counts as 0)
+//   ESC J n   n blanks          ESC P r c position row r, column c
+// Any other byte after ESC is drawn as an ordinary character and the ESC is dropped.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace services {
 
 inline constexpr std::string_view kGameBaseName = "BRIMVALE";
 
+inline constexpr std::size_t kScreenIndexEntryBytes = 28;
+inline constexpr std::size_t kScreenNameBytes = 20;
+inline constexpr char kScreenEsc = 0x1B;
+
 // Draws screen `number` over what the screen shows; clears it first when clear_first is
 // not 0. A missing library ends the program (FatalStop 1).
 void ShowScreen(int number, int clear_first);
+
+// Draws one screen's data onto the screen, starting from the initial drawing state (row 0,
+// column 0, black on black). Text or blanks that would start at row 0 or column 0 (data
+// that draws before its first position command) are not drawn; every other run goes
+// through PutText, which keeps the screen grid's bounds.
+void DrawScreenData(std::string_view data);
 
 }  // namespace services

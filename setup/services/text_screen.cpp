@@ -38,19 +38,40 @@ void Present() {
   if (s.console.present) s.console.present(s.console.self, s.image);
 }
 
-// Copies row `from` onto row `to` within columns left..right; blanks when from is 0.
+// A rectangle in grid coordinates, both corners inclusive.
+struct Rect {
+  int top, left, bottom, right;
+};
+
+// The part of the rectangle that lies inside the grid; false when none of it does.
+bool ClipToGrid(int top, int left, int bottom, int right, Rect& out) {
+  out = {std::max(top, 1), std::max(left, 1), std::min(bottom, kScreenRows), std::min(right, kScreenCols)};
+  return out.top <= out.bottom && out.left <= out.right;
+}
+
+// Copies columns left..right of row `from` onto row `to`; both rows lie in the grid.
 void CopyRowPart(int to, int from, int left, int right) {
-  for (int c = left; c <= right; ++c) {
-    Cell* dst = CellAt(to, c);
-    if (!dst) continue;
-    const Cell* src = CellAt(from, c);
-    if (src) *dst = *src;
-  }
+  for (int c = left; c <= right; ++c) *CellAt(to, c) = *CellAt(from, c);
 }
 
 void BlankRowPart(int row, int left, int right) {
-  for (int c = left; c <= right; ++c)
-    if (Cell* cell = CellAt(row, c)) cell->ch = 0x20;
+  for (int c = left; c <= right; ++c) CellAt(row, c)->ch = 0x20;
+}
+
+// Calls visit(cell or null when outside the grid, byte offset in the buffer) for every cell
+// of the rectangle in buffer order, as far as a buffer of `size` bytes reaches.
+template <typename Visit>
+void ForEachWindowCell(int top, int left, int bottom, int right, std::size_t size, Visit visit) {
+  const long long width = static_cast<long long>(right) - left + 1;
+  const long long height = static_cast<long long>(bottom) - top + 1;
+  if (width <= 0 || height <= 0) return;
+  const long long cells = static_cast<long long>(size / 2);
+  for (long long i = 0; i < cells && i / width < height; ++i) {
+    const long long r = top + i / width;
+    const long long c = left + i % width;
+    const bool inside = r >= 1 && r <= kScreenRows && c >= 1 && c <= kScreenCols;
+    visit(inside ? CellAt(static_cast<int>(r), static_cast<int>(c)) : nullptr, static_cast<std::size_t>(i * 2));
+  }
 }
 
 }  // namespace
@@ -91,35 +112,33 @@ std::array<std::uint8_t, kWindowBufferBytes>& WindowBuffer() {
 }
 
 void SaveWindow(int top, int left, int bottom, int right, std::span<std::uint8_t> buffer, int) {
-  std::size_t at = 0;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c, at += 2) {
-      if (at + 1 >= buffer.size()) return;
-      const Cell* cell = CellAt(r, c);
-      buffer[at] = cell ? cell->ch : 0x20;
-      buffer[at + 1] = cell ? cell->attr : 0x07;
-    }
+  ForEachWindowCell(top, left, bottom, right, buffer.size(), [&](const Cell* cell, std::size_t at) {
+    buffer[at] = cell ? cell->ch : 0x20;
+    buffer[at + 1] = cell ? cell->attr : 0x07;
+  });
 }
 
 void RestoreWindow(int top, int left, int bottom, int right, std::span<const std::uint8_t> buffer, int) {
-  std::size_t at = 0;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c, at += 2) {
-      if (at + 1 >= buffer.size()) return;
-      if (Cell* cell = CellAt(r, c)) *cell = Cell{buffer[at], buffer[at + 1]};
-    }
+  ForEachWindowCell(top, left, bottom, right, buffer.size(), [&](Cell* cell, std::size_t at) {
+    if (cell) *cell = Cell{buffer[at], buffer[at + 1]};
+  });
 }
 
+// A rectangle that reaches past the grid is scrolled as the part of it inside the grid.
 void ScrollUp(int top, int left, int bottom, int right, int lines, int) {
-  if (lines <= 0) return;
-  for (int r = top; r <= bottom - lines; ++r) CopyRowPart(r, r + lines, left, right);
-  for (int r = std::max(top, bottom - lines + 1); r <= bottom; ++r) BlankRowPart(r, left, right);
+  Rect r;
+  if (lines <= 0 || !ClipToGrid(top, left, bottom, right, r)) return;
+  lines = std::min(lines, r.bottom - r.top + 1);
+  for (int row = r.top; row <= r.bottom - lines; ++row) CopyRowPart(row, row + lines, r.left, r.right);
+  for (int row = r.bottom - lines + 1; row <= r.bottom; ++row) BlankRowPart(row, r.left, r.right);
 }
 
 void ScrollDown(int top, int left, int bottom, int right, int lines, int) {
-  if (lines <= 0) return;
-  for (int r = bottom; r >= top + lines; --r) CopyRowPart(r, r - lines, left, right);
-  for (int r = top; r <= std::min(bottom, top + lines - 1); ++r) BlankRowPart(r, left, right);
+  Rect r;
+  if (lines <= 0 || !ClipToGrid(top, left, bottom, right, r)) return;
+  lines = std::min(lines, r.bottom - r.top + 1);
+  for (int row = r.bottom; row >= r.top + lines; --row) CopyRowPart(row, row - lines, r.left, r.right);
+  for (int row = r.top; row < r.top + lines; ++row) BlankRowPart(row, r.left, r.right);
 }
 
 void ClearScreen() {
@@ -139,8 +158,10 @@ void HideCursor() { State().image.cursor_start |= platform::kCursorHidden; }
 
 KeyCode WaitKey() {
   ScreenState& s = State();
-  Present();
+  // Drop what was typed before the call, then show the picture: a key pressed the moment
+  // the picture appears is an answer to it and must not be thrown away.
   s.console.flush_keys(s.console.self);
+  Present();
   return s.console.read_key(s.console.self);
 }
 

@@ -1,0 +1,16 @@
+// Fuzz target: the walk over screen data must stay on the grid and inside its data for
+// any bytes a library file can hold.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/memory_console.h"
+#include "services/screen_lib.h"
+#include "services/text_screen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static platform::MemoryConsole console;
+  services::UseConsole(console.Bind());
+  services::DrawScreenData(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}

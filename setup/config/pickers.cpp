@@ -1,0 +1,116 @@
+#include "config/pickers.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "config/config_file.h"
+#include "services/screen_lib.h"
+
+namespace config {
+namespace {
+
+struct BoardType {
+  std::string_view board;    // setting 5
+  std::string_view drop;     // setting 6
+  std::string_view node_id;  // setting 10; empty: left as it was
+};
+
+// Board software by number 1 to 18; the names are the outside programs' own spellings.
+constexpr std::array<BoardType, 18> kBoardTypes = {{
+    {"Wildcat", "DOOR.SYS", "WCNODEID"},
+    {"Wildcat", "CALLINFO.BBS", ""},
+    {"PCBoard", "DOOR.SYS", "PCBNODE"},
+    {"GAP", "DOOR.SYS", ""},
+    {"Spitfire", "SFDOORS.DAT", ""},
+    {"QuickBBS", "DORINFO1.DEF", ""},
+    {"Remote Access", "DORINFO1.DEF", ""},
+    {"RBBS", "DORINFO1.DEF", ""},
+    {"T.A.G.", "DORINFO1.DEF", ""},
+    {"WWIV", "CHAIN.TXT", ""},
+    {"Telegard", "DOOR.SYS", ""},
+    {"Synchronet", "DOOR.SYS", ""},
+    {"TriBBS", "DOOR.SYS", ""},
+    {"VBBS", "DOOR.SYS", ""},
+    {"Ultra", "DOOR.SYS", ""},
+    {"PowerBBS", "DOOR.SYS", ""},
+    {"Powerboard", "DOOR.SYS", ""},
+    {"Renegade", "DOOR.SYS", ""},
+}};
+
+// Drop files by number 1 to 5.
+constexpr std::array<std::string_view, 5> kDropFiles = {
+    "DOOR.SYS", "CALLINFO.BBS", "SFDOORS.DAT", "DORINFO1.DEF", "CHAIN.TXT",
+};
+
+constexpr int kColumn = 28;
+constexpr int kBoardRow = 6, kBoardWidth = 20;
+constexpr int kDropRow = 7, kDropWidth = 12;
+constexpr int kNoteScreen = 67;
+constexpr int kNoteTop = 7, kNoteLeft = 41, kNoteBottom = 11, kNoteRight = 77;
+
+// Anything above this reads as this: every such number is out of both tables anyway.
+constexpr long kNumberCap = 1000000;
+
+// Blanks before the number are skipped, "-" makes it negative, blanks between its digits
+// are skipped, and it ends at any other character; no digit gives 0.
+long ReadNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > kNumberCap) value = kNumberCap;
+  }
+  return negative ? -value : value;
+}
+
+void Redraw(const std::string& setting, int row, int width) {
+  std::string shown = setting;
+  shown.resize(static_cast<std::size_t>(width), ' ');
+  services::PutText(shown, row, kColumn, services::MakeAttribute(15, 0));
+}
+
+}  // namespace
+
+void PickBoardType(services::KeyCode&) {
+  DoorConfig& cfg = Config();
+  long n = ReadNumber(services::TrimText(cfg[5]));
+  if (n > static_cast<long>(kBoardTypes.size())) n = 0;
+  if (n >= 1) {
+    const BoardType& row = kBoardTypes[static_cast<std::size_t>(n - 1)];
+    cfg[5] = row.board;
+    cfg[6] = row.drop;
+    if (!row.node_id.empty()) cfg[10] = row.node_id;
+  }
+  Redraw(cfg[5], kBoardRow, kBoardWidth);
+}
+
+void PickDropFile(services::KeyCode&) {
+  DoorConfig& cfg = Config();
+  const char first = cfg[6].empty() ? '\0' : cfg[6][0];
+  int n = first >= '0' && first <= '9' ? first - '0' : 0;
+  if (n > static_cast<int>(kDropFiles.size())) n = 0;
+  if (n >= 1) cfg[6] = kDropFiles[static_cast<std::size_t>(n - 1)];
+  Redraw(cfg[6], kDropRow, kDropWidth);
+  if (std::string_view(cfg[6]).substr(0, 7) == "DORINFO") ShowDropFileNote();
+}
+
+void ShowDropFileNote() {
+  auto& buffer = services::WindowBuffer();
+  services::SaveWindow(kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, buffer, 0);
+  services::ShowScreen(kNoteScreen, 0);
+  services::WaitKey();
+  services::RestoreWindow(kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, buffer, 0);
+}
+
+}  // namespace config

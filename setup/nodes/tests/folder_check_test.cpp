@@ -1,0 +1,130 @@
+// CheckNodeTableFolder, the after-edit rule of setting 11.
+#include <vector>
+
+#include "config/folder_check.h"
+#include "node_fixture.h"
+
+namespace nodes_test {
+namespace {
+
+enum class Layout { kNothing, kTableHere, kTableInNodes, kEmptyNodes };
+
+struct FolderCase {
+  const char* name;
+  Layout layout;
+  std::string folder;  // setting 11 as the field left it
+  int exit_key;
+  std::vector<int> keys;
+  std::string want_folder;
+  int want_key;
+  bool editor_opened;
+  const char* created;  // where a new table appears, or null
+};
+
+class FolderCheck : public NodeFixture {
+ protected:
+  void Lay(Layout layout) {
+    if (layout == Layout::kTableHere) WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    if (layout == Layout::kTableInNodes || layout == Layout::kEmptyNodes) fs::create_directory(dir_ / "Nodes");
+    if (layout == Layout::kTableInNodes) WriteBytes(dir_ / "Nodes" / "DOORINFO.DAT", DefaultTableBytes());
+  }
+  // Runs the rule with setting 11 = folder; true when it came back.
+  bool Check(const std::string& folder, KeyCode& exit_key) {
+    config::Config()[11] = folder;
+    return RunsToEnd([&] { config::CheckNodeTableFolder(exit_key); });
+  }
+};
+
+TEST_F(FolderCheck, Outcomes) {
+  const int enter = key::kEnter, esc = key::kEscape, up = key::kUp, down = key::kDown;
+  const std::vector<FolderCase> cases = {
+      {"present, Enter opens the editor", Layout::kTableInNodes, "NODES\\", enter, {esc}, "NODES\\", 0, true, nullptr},
+      {"backslash added", Layout::kTableInNodes, "NODES", enter, {esc}, "NODES\\", 0, true, nullptr},
+      {"blanks trimmed", Layout::kTableInNodes, "  NODES\\   ", enter, {esc}, "NODES\\", 0, true, nullptr},
+      {"file name cut off", Layout::kTableInNodes, "NODES\\DOORINFO.DAT", enter, {esc}, "NODES\\", 0, true, nullptr},
+      {"file name without backslash", Layout::kTableInNodes, "NODESDOORINFO.DAT  ", enter, {esc}, "NODES\\", 0, true,
+       nullptr},
+      {"file name alone", Layout::kTableHere, "DOORINFO.DAT", enter, {esc}, "", 0, true, nullptr},
+      {"empty: current folder", Layout::kTableHere, "    ", enter, {esc}, "", 0, true, nullptr},
+      {"present, Down moves on", Layout::kTableInNodes, "NODES", down, {}, "NODES\\", down, false, nullptr},
+      {"present, Up moves on", Layout::kTableInNodes, "NODES\\", up, {}, "NODES\\", up, false, nullptr},
+      {"present, Escape goes on to the exit question", Layout::kTableHere, "", esc, {}, "", esc, false, nullptr},
+      {"missing, N", Layout::kEmptyNodes, "NODES\\", enter, {'N'}, "", 0, false, nullptr},
+      {"missing, n after ignored keys", Layout::kEmptyNodes, "NODES\\", esc, {esc, 'x', 'Q', down, enter, 'n'}, "",
+       0, false, nullptr},
+      {"missing, Y creates and edits", Layout::kEmptyNodes, "NODES", down, {'Y', esc}, "NODES\\", 0, true,
+       "Nodes/DOORINFO.DAT"},
+      {"missing here, y after ignored keys", Layout::kNothing, "", up, {'x', esc, 'y', esc}, "", 0, true,
+       "DOORINFO.DAT"},
+      {"missing folder is unreachable", Layout::kNothing, "NOWHERE\\", enter, {'x'}, "", 0, false, nullptr},
+      {"any key closes the note", Layout::kNothing, "NOWHERE\\", down, {esc}, "", 0, false, nullptr},
+      {"drive letter is unreachable", Layout::kTableHere, "C:\\DOORS\\", enter, {'Y'}, "", 0, false, nullptr},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Lay(c.layout);
+    PaintPattern();
+    const platform::ScreenImage before = Snapshot();
+    for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
+    KeyCode exit_key = static_cast<KeyCode>(c.exit_key);
+    ASSERT_TRUE(Check(c.folder, exit_key));
+    EXPECT_EQ(config::Config()[11], c.want_folder);
+    EXPECT_EQ(exit_key, c.want_key);
+    EXPECT_TRUE(console_.keys.empty());
+    EXPECT_EQ(Text(kHelpMarkRow, 5, 6) == "HELP69", c.editor_opened);
+    EXPECT_TRUE(SameCells(before, 13, 28, 17, 65));  // the question window is given back
+    EXPECT_TRUE(SameCells(before, 3, 8, 17, 73));
+    if (c.created) {
+      EXPECT_EQ(ReadBytes(dir_ / c.created), DefaultTableBytes());
+    } else if (c.layout == Layout::kNothing) {
+      EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
+    } else if (c.layout == Layout::kEmptyNodes) {
+      EXPECT_FALSE(fs::exists(dir_ / "Nodes" / "DOORINFO.DAT"));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "NOWHERE"));
+  }
+}
+
+TEST_F(FolderCheck, QuestionAndNoteShowInTheirWindow) {
+  fs::create_directory(dir_ / "NODES");
+  KeyCode exit_key = key::kEnter;
+  EXPECT_FALSE(Check("NODES\\", exit_key));
+  EXPECT_EQ(Text(kQuestionRow, 30, 26), "CREATE THE NODE TABLE? Y/N");
+  EXPECT_EQ(exit_key, 0);
+
+  services::UseConsole(console_.Bind());
+  exit_key = key::kEnter;
+  EXPECT_FALSE(Check("NOWHERE\\", exit_key));
+  EXPECT_EQ(Text(kQuestionRow, 30, 24), "FOLDER CANNOT BE REACHED");
+}
+
+TEST_F(FolderCheck, CursorIsHiddenOnlyAroundTheEditorOfAPresentTable) {
+  WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+  auto hidden = [] { return (services::Screen().cursor_start & platform::kCursorHidden) != 0; };
+
+  KeyCode exit_key = key::kEnter;
+  EXPECT_FALSE(Check("", exit_key));  // inside the editor
+  EXPECT_TRUE(hidden());
+
+  services::ResetFileServices();
+  services::UseConsole(console_.Bind());
+  Keys({key::kEscape});
+  exit_key = key::kEnter;
+  EXPECT_TRUE(Check("", exit_key));
+  EXPECT_FALSE(hidden());
+
+  // After creating a new table the editor runs with the cursor as it was.
+  services::ResetFileServices();
+  services::UseConsole(console_.Bind());
+  fs::remove(dir_ / "DOORINFO.DAT");
+  Keys({'Y'});
+  exit_key = key::kEnter;
+  EXPECT_FALSE(Check("", exit_key));
+  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_FALSE(hidden());
+}
+
+}  // namespace
+}  // namespace nodes_test

@@ -1,0 +1,279 @@
+// EditNodeTable with scripted keys on the in-memory screen.
+#include <unistd.h>
+
+#include <vector>
+
+#include "node_fixture.h"
+
+namespace nodes_test {
+namespace {
+
+constexpr int kNormal = 0x07;
+constexpr int kHighlight = 0x4F;  // 15 on 4
+
+class NodeEditor : public NodeFixture {
+ protected:
+  void SetUp() override {
+    NodeFixture::SetUp();
+    WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+  }
+
+  // Runs the editor on DOORINFO.DAT; true when it came back (Escape), false when the keys ran out.
+  static bool Edit() {
+    return RunsToEnd([] { nodes::EditNodeTable("DOORINFO.DAT"); });
+  }
+
+  std::string Record(int node) { return ReadBytes(dir_ / "DOORINFO.DAT").substr(static_cast<std::size_t>(node - 1) * 46, 46); }
+
+  // Rows 6 to 15 show nodes top to top + 9 from `table`, only `highlight_row` highlighted.
+  void ExpectPage(int top, int highlight_row, const std::string& table) {
+    for (int row = 6; row <= 15; ++row) {
+      const int node = top + row - 6;
+      SCOPED_TRACE("row " + std::to_string(row));
+      EXPECT_EQ(Text(row, 10, 62), NodeLine(node, table.substr(static_cast<std::size_t>(node - 1) * 46, 46)));
+      EXPECT_TRUE(LineAttr(row, row == highlight_row ? kHighlight : kNormal));
+    }
+  }
+};
+
+TEST_F(NodeEditor, EntryPicture) {
+  PaintPattern();
+  const platform::ScreenImage before = Snapshot();
+  EXPECT_FALSE(Edit());
+  // Node 1 with the default record, written out in full.
+  EXPECT_EQ(Text(6, 10, 62), "  001 \xB3 03F8 \xB3  4  \xB3 " + std::string(40, ' ') + " ");
+  ExpectPage(1, 6, DefaultTableBytes());
+  EXPECT_EQ(Text(3, 8, 17), "NODE TABLE WINDOW");  // screen 68
+  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(Text(20, 4, 74), std::string(74, ' '));  // help area blanked before screen 69
+  EXPECT_EQ(Text(22, 4, 74), std::string(74, ' '));
+  EXPECT_TRUE(SameCells(before, 23, 1, 25, 80));  // below the help area: untouched
+}
+
+struct PageCase {
+  const char* name;
+  std::vector<int> keys;
+  int top;            // node on row 6 afterwards
+  int highlight_row;  // row of the highlighted node
+};
+
+std::vector<int> Times(int key, int n, std::vector<int> then = {}) {
+  std::vector<int> keys(static_cast<std::size_t>(n), key);
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
+
+TEST_F(NodeEditor, MovingTheHighlight) {
+  const int up = key::kUp, down = key::kDown, home = key::kHome, end = key::kEnd;
+  const std::vector<PageCase> cases = {
+      {"no key", {}, 1, 6},
+      {"Up on node 1 does nothing", {up}, 1, 6},
+      {"nine Downs do not scroll", Times(down, 9), 1, 15},
+      {"the tenth Down scrolls", Times(down, 10), 2, 15},
+      {"then Up moves without scrolling", Times(down, 10, {up}), 2, 14},
+      {"Up to row 6", Times(down, 10, Times(up, 9)), 2, 6},
+      {"Up on row 6 scrolls", Times(down, 10, Times(up, 10)), 1, 6},
+      {"a further Up does nothing", Times(down, 10, Times(up, 11)), 1, 6},
+      {"node 100", Times(down, 99), 91, 15},
+      {"End", {end}, 241, 15},
+      {"End twice", {end, end}, 241, 15},
+      {"Down on node 250 does nothing", {end, down, up}, 241, 14},
+      {"Up from the last page scrolls", {end, up, up, up, up, up, up, up, up, up, up}, 240, 6},
+      {"Home on node 1", {home}, 1, 6},
+      {"Home from the last page", {end, home}, 1, 6},
+      {"Home from row 9", {down, down, down, home}, 1, 6},
+      {"Up or Down ending an edit does not move", {key::kEnter, down}, 1, 6},
+      {"and the next Down does", {key::kEnter, up, down}, 1, 7},
+      {"Insert edits as Enter does", {key::kIns, key::kEscape, down}, 1, 7},
+      {"other keys are ignored", {key::kPgDn, key::kF1, 'x', down}, 1, 7},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    services::ResetFileServices();
+    console_.keys.clear();
+    services::UseConsole(console_.Bind());
+    for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
+    EXPECT_FALSE(Edit());
+    ExpectPage(c.top, c.highlight_row, DefaultTableBytes());
+  }
+}
+
+TEST_F(NodeEditor, LineFormatOfThreeDigitNodes) {
+  Keys({key::kEnd});
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(Text(15, 10, 62), "  250 \xB3 0000 \xB3  0  \xB3 " + std::string(40, ' ') + " ");
+  EXPECT_EQ(Text(6, 10, 8), "  241 \xB3 ");
+  services::ResetFileServices();
+  Repeat(key::kDown, 99);
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(Text(15, 10, 8), "  100 \xB3 ");
+  EXPECT_EQ(Text(6, 10, 8), "  091 \xB3 ");
+  EXPECT_EQ(Text(10, 10, 8), "  095 \xB3 ");
+}
+
+TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
+  struct Case {
+    const char* board;
+    int node;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"PCBoard", 7, "C:\\PCB\\NODE7\\"},
+      {"Wildcat", 7, "C:\\WC30\\WCWORK\\NODE7\\"},
+      {"PCBoard             ", 7, "C:\\PCB\\NODE7\\"},  // as the field loop leaves it
+      {"PCBoard", 250, "C:\\PCB\\NODE250\\"},
+      {"pcboard", 7, ""},
+      {"WILDCAT", 7, ""},
+      {"GAP", 7, ""},
+      {"", 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.board) + " node " + std::to_string(c.node));
+    services::ResetFileServices();
+    WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    config::Config()[5] = c.board;
+    if (c.node == 250)
+      Keys({key::kEnd});
+    else
+      Repeat(key::kDown, c.node - 1);
+    Keys({key::kEnter, key::kEnter, key::kEnter});
+    EXPECT_FALSE(Edit());  // keys run out while the folder column is edited
+    const int row = c.node == 250 ? 15 : 6 + c.node - 1;
+    EXPECT_EQ(Text(row, 31, 40), c.folder + std::string(40 - c.folder.size(), ' '));
+    EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP72");
+  }
+}
+
+TEST_F(NodeEditor, DefaultFolderIsStoredWhenLeftAsOffered) {
+  config::Config()[5] = "PCBoard";
+  Keys({key::kEnter, key::kEnter, key::kEnter, key::kEscape, key::kEscape});
+  EXPECT_TRUE(Edit());
+  EXPECT_EQ(Record(1), "03F84 C:\\PCB\\NODE1\\" + std::string(27, ' '));
+}
+
+TEST_F(NodeEditor, FolderIsStoredInCapitalsEndingInABackslash) {
+  struct Case {
+    std::string typed;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"c:\\doors\\node1", "C:\\DOORS\\NODE1\\"},
+      {"nodes\\", "NODES\\"},
+      {"  d:\\x  ", "D:\\X\\"},
+      {std::string(39, 'q'), std::string(39, 'Q') + "\\"},
+      {std::string(40, 'q'), std::string(40, 'Q')},  // the backslash does not fit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    services::ResetFileServices();
+    WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    Keys({key::kEnter, key::kEnter, key::kEnter});
+    Type(c.typed);  // 40 characters end the edit, and the folder column is edited again
+    // Enter moves on to the port column; four digits there end that edit and it starts again.
+    Keys({key::kEnter});
+    Type("02F8");
+    Keys({key::kEscape});
+    EXPECT_FALSE(Edit());
+    const std::string folder = c.stored + std::string(40 - c.stored.size(), ' ');
+    EXPECT_EQ(Record(1), "02F84 " + folder);
+    EXPECT_EQ(Text(6, 10, 62), NodeLine(1, "02F84 " + folder));
+    EXPECT_TRUE(LineAttr(6, kHighlight));
+    EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  }
+}
+
+TEST_F(NodeEditor, EscapeInTheInterruptColumnKeepsTheValue) {
+  Keys({key::kEnter, key::kEnter, 'x', '7', key::kEscape});  // x is not taken: numbers only
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(Record(1), "03F87 " + std::string(40, ' '));
+  EXPECT_EQ(Text(6, 10, 21), "  001 \xB3 03F8 \xB3  7  \xB3 ");
+  EXPECT_TRUE(LineAttr(6, kHighlight));
+  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+}
+
+TEST_F(NodeEditor, ColumnsAreEditedInUpperCase) {
+  Keys({key::kDown, key::kEnter});
+  Type("2f8 ");
+  Keys({key::kUp});
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(Record(2), "2F8 3 " + std::string(40, ' '));
+  EXPECT_TRUE(LineAttr(7, kHighlight));  // Up ended the edit; the highlight stays on node 2
+}
+
+TEST_F(NodeEditor, RightOnTheLastFolderPositionWrapsToThePort) {
+  Keys({key::kEnter, key::kEnter, key::kEnter});
+  Repeat(key::kRight, 40);
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP70");  // the port column is being edited
+  EXPECT_EQ(Text(6, 31, 40), std::string(40, ' '));
+  EXPECT_EQ(Attr(6, 18), 31);
+}
+
+TEST_F(NodeEditor, EscapeGivesTheRectangleBack) {
+  PaintPattern();
+  const platform::ScreenImage before = Snapshot();
+  Keys({key::kDown, key::kDown, key::kEscape});
+  EXPECT_TRUE(Edit());
+  EXPECT_TRUE(SameCells(before, 3, 8, 19, 73));
+  EXPECT_TRUE(SameCells(before, 1, 1, 2, 80));
+  EXPECT_TRUE(SameCells(before, 23, 1, 25, 80));
+  EXPECT_TRUE(SameCells(before, 3, 1, 17, 7));
+  // The help area keeps what the editor drew last: blanked, then screen 69.
+  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(Text(20, 4, 74), std::string(74, ' '));
+  EXPECT_EQ(Text(18, 4, 4), "    ");
+  EXPECT_EQ(Text(19, 74, 4), "    ");
+
+  // Opened again, it starts at node 1.
+  EXPECT_FALSE(Edit());
+  ExpectPage(1, 6, DefaultTableBytes());
+}
+
+TEST_F(NodeEditor, MissingFileEndsTheProgram) {
+  fs::remove(dir_ / "DOORINFO.DAT");
+  EXPECT_THROW(nodes::EditNodeTable("DOORINFO.DAT"), platform::ProgramEnded);
+  EXPECT_EQ(Text(3, 8, 17), "NODE TABLE WINDOW");  // left as it was
+}
+
+// A record that cannot be written is reported in the help area, and the editor goes on.
+TEST_F(NodeEditor, FailedWriteShowsANotice) {
+  fs::remove(dir_ / "DOORINFO.DAT");
+  fs::create_symlink("/dev/full", dir_ / "DOORINFO.DAT");  // reads give zeros, writes fail
+  Keys({key::kEnter, key::kEscape});
+  EXPECT_FALSE(Edit());
+  const std::string notice = Text(21, 4, 74);
+  EXPECT_NE(notice.find("Node 1 not saved"), std::string::npos) << notice;
+  EXPECT_EQ(Attr(21, 4 + static_cast<int>(notice.find("Node"))), kHighlight);
+  EXPECT_EQ(Text(22, 4, 74), std::string(74, ' '));
+  EXPECT_TRUE(LineAttr(6, kHighlight));
+
+  services::ResetFileServices();
+  Keys({key::kEnter, key::kEscape, key::kDown, key::kEscape});
+  EXPECT_TRUE(Edit());
+}
+
+TEST_F(NodeEditor, ShortTable) {
+  const std::string partial = "02E83 XYZ\\";  // node 4 cut short after 10 bytes
+  const std::string file = DefaultTableBytes().substr(0, 3 * 46) + partial;
+  WriteBytes(dir_ / "DOORINFO.DAT", file);
+  std::string shown = file + std::string(46 - partial.size(), ' ');  // node 4 as shown
+  for (int n = 5; n <= 10; ++n) shown += std::string(46, ' ');
+
+  EXPECT_FALSE(Edit());
+  ExpectPage(1, 6, shown);
+
+  // Writing node 8 fills nodes 4 to 7 as they were shown: no hole of zero bytes.
+  services::ResetFileServices();
+  Repeat(key::kDown, 7);
+  Keys({key::kEnter});
+  Type("03E8");
+  Keys({key::kEscape});
+  EXPECT_FALSE(Edit());
+  const std::string table = ReadBytes(dir_ / "DOORINFO.DAT");
+  EXPECT_EQ(table, shown.substr(0, 7 * 46) + "03E8" + std::string(42, ' '));
+  EXPECT_EQ(table.find('\0'), std::string::npos);
+  EXPECT_EQ(Text(13, 10, 14), "  008 \xB3 03E8 \xB3");
+}
+
+}  // namespace
+}  // namespace nodes_test

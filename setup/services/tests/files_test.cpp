@@ -1,0 +1,786 @@
+// File services against real files in a fresh temporary folder, which is the current
+// folder of each test.
+#include "services/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/memory_console.h"
+#include "services/text_screen.h"
+
+namespace services {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFileBytes(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ::chmod(path.c_str(), mode);
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Names in the folder, sorted, joined with ",".
+std::string Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// The file position of the open descriptor of `path` in this process, or -1.
+long PositionOf(const fs::path& path) {
+  const fs::path wanted = fs::absolute(path);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == wanted)
+      return ::lseek(std::stoi(entry.path().filename()), 0, SEEK_CUR);
+  }
+  return -1;
+}
+
+// Exit status of a child that could not set up what the test needs.
+constexpr int kCannotSetUp = 77;
+
+// Runs `body` in a child process and returns what it reports; `skipped` when the child
+// could not set up (no mount namespace for this user). `private_mounts` gives the child
+// its own mount namespace, so nothing it mounts is seen outside it; `as_nobody` drops root.
+struct ChildResult {
+  bool skipped = false;
+  std::string report;
+};
+
+ChildResult InChild(const std::function<std::string()>& body, bool private_mounts, bool as_nobody) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {true, "pipe"};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (private_mounts &&
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
+      ::_exit(kCannotSetUp);
+    if (as_nobody && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(kCannotSetUp);
+    ResetFileServices();
+    std::string report;
+    try {
+      report = body();
+    } catch (...) {
+      report = "exception";
+    }
+    if (::write(fds[1], report.data(), report.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  ChildResult result;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.report.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.skipped = WIFEXITED(status) && WEXITSTATUS(status) == kCannotSetUp;
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !result.skipped)) result.report += " [child failed]";
+  return result;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/files_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ::chmod(dir_.c_str(), 0755);  // reachable by the unprivileged child
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    ResetFileServices();
+  }
+  void TearDown() override {
+    ResetFileServices();
+    fs::current_path(old_cwd_);
+    // Undo read-only modes so that everything can go.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+      if (!entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
+    fs::remove_all(dir_);
+  }
+
+  FileHandle Open(std::string_view name) {
+    FileHandle h = -1;
+    OpenFile(name, h);
+    return h;
+  }
+
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+// --- Names: missing file, missing folder, bad names, case, separators ---------------------
+
+TEST_F(FilesTest, MissingFileAndMissingFolderAreToldApart) {
+  fs::create_directory("GAME");
+  WriteFileBytes("GAME/DATA.DAT", "x");
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"NOFILE.DAT", 53},
+      {"GAME\\NOFILE.DAT", 53},
+      {"NODIR\\DATA.DAT", 76},
+      {"GAME\\NODIR\\DATA.DAT", 76},
+      {"GAME\\DATA.DAT\\X", 76},  // a file where a folder should be
+      {"C:DATA.DAT", 76},         // no drive letters here
+      {"C:\\GAME\\DATA.DAT", 76},
+      {"c:GAME\\DATA.DAT", 76},
+      {"", 64},
+      {"GAME\\", 75},  // a folder, not a file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle h = 7;
+    OpenFile(c.name, h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+    EXPECT_EQ(LastFailed(), -1);
+    // Creating never makes a missing folder.
+    if (c.number == 76) {
+      CreateEmptyFile(c.name);
+      EXPECT_EQ(LastErrorNumber(), 76);
+      EXPECT_EQ(FileExists(c.name), 0);
+      EXPECT_EQ(LastErrorNumber(), 76);
+      ReplaceFile(c.name, "x");
+      EXPECT_EQ(LastErrorNumber(), 76);
+    }
+  }
+  EXPECT_EQ(Listing("."), "GAME");
+  EXPECT_EQ(Listing("GAME"), "DATA.DAT");
+}
+
+TEST_F(FilesTest, NamesOfUpTo78CharactersArePassedOn) {
+  const std::string longest(78, 'A');
+  const std::string too_long(79, 'A');
+  EXPECT_EQ(FileExists(longest), 0);
+  EXPECT_EQ(LastErrorNumber(), 53);
+  CreateEmptyFile(longest);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_TRUE(fs::exists(longest));
+  for (auto op : {0, 1, 2, 3}) {
+    SCOPED_TRACE(op);
+    FileHandle h = 0;
+    switch (op) {
+      case 0: EXPECT_EQ(FileExists(too_long), 0); break;
+      case 1: OpenFile(too_long, h); EXPECT_EQ(h, -1); break;
+      case 2: CreateEmptyFile(too_long); break;
+      case 3: ReplaceFile(too_long, "x"); break;
+    }
+    EXPECT_EQ(LastErrorNumber(), 64);
+  }
+  EXPECT_EQ(FileExists(std::string("A\0B", 3)), 0);
+  EXPECT_EQ(LastErrorNumber(), 64);
+}
+
+TEST_F(FilesTest, NamesMatchWhateverTheLetterCaseOnDisk) {
+  fs::create_directories("nodes/Node1");
+  WriteFileBytes("brimvale.cfg", "config");
+  WriteFileBytes("nodes/Node1/Doorinfo.dat", "table");
+
+  EXPECT_EQ(FileExists("BRIMVALE.CFG"), -1);
+  EXPECT_EQ(FileExists("NODES\\NODE1\\DOORINFO.DAT"), -1);
+  EXPECT_EQ(FileExists("nodes/node1/doorinfo.DAT"), -1);  // "/" separates too
+
+  FileHandle h = Open("NODES\\NODE1\\DOORINFO.DAT");
+  ASSERT_GE(h, 5);
+  std::string text(5, ' ');
+  ReadBytes(h, text);
+  EXPECT_EQ(text, "table");
+  CloseFile(h);
+
+  // An existing file is cut, whatever case the name is written in; a new one gets the
+  // name as written, in the folder found on disk.
+  CreateEmptyFile("Nodes\\NODE1\\DOORINFO.DAT");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  CreateEmptyFile("NODES\\NODE1\\New.Dat");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(Listing("nodes/Node1"), "Doorinfo.dat,New.Dat");
+  EXPECT_EQ(FileBytes("nodes/Node1/Doorinfo.dat"), "");
+
+  // The exact spelling wins over another spelling of the same name.
+  WriteFileBytes("BRIMVALE.CFG", "exact");
+  h = Open("BRIMVALE.CFG");
+  text = "     ";
+  ReadBytes(h, text);
+  EXPECT_EQ(text, "exact");
+  CloseFile(h);
+
+  // A name from the root of the file system.
+  h = Open(("\\" + dir_.relative_path().string() + "\\BRIMVALE.CFG"));
+  EXPECT_GE(h, 5);
+  CloseFile(h);
+}
+
+// --- FileExists ---------------------------------------------------------------------------
+
+TEST_F(FilesTest, FileExistsSeesFilesOfEveryModeButNoFolders) {
+  fs::create_directories("GAME/SUB");
+  WriteFileBytes("GAME/README", "");
+  WriteFileBytes("GAME/Score.Chp", "");
+  WriteFileBytes("GAME/LOCKED.DAT", "", 0);
+  fs::create_symlink("nowhere", "GAME/DANGLING.DAT");
+  struct Case {
+    const char* name;
+    int result;
+    int number;
+  };
+  const Case cases[] = {
+      {"GAME\\README", -1, 0},
+      {"GAME\\LOCKED.DAT", -1, 0},  // no permissions at all still counts
+      {"GAME\\SUB", 0, 53},         // a folder
+      {"GAME", 0, 53},
+      {"GAME\\DANGLING.DAT", 0, 53},
+      {"GAME\\*.CHP", -1, 0},
+      {"GAME\\SCORE.C?P", -1, 0},
+      {"GAME\\S*", -1, 0},  // SUB is a folder, Score.Chp matches
+      {"GAME\\*.*", -1, 0},
+      {"GAME\\*.XYZ", 0, 53},
+      {"GAME\\SU?", 0, 53},
+      {"GAME\\?EADME", -1, 0},
+      {"GAME\\README.*", -1, 0},  // "NAME.*" takes a name without an extension too
+      {"GAME\\README?", 0, 53},
+      {"NODIR\\*.*", 0, 76},
+      {"GAME\\SU?\\*.*", 0, 76},  // no wildcards in folders
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileExists(c.name), c.result);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+  }
+  fs::create_directory("EMPTY");
+  EXPECT_EQ(FileExists("EMPTY\\*.*"), 0);
+  EXPECT_EQ(LastErrorNumber(), 53);
+}
+
+// --- Open, create, close ------------------------------------------------------------------
+
+TEST_F(FilesTest, OpenNeverCreatesAndLaterSuccessClearsTheError) {
+  FileHandle h = 9;
+  OpenFile("DOORINFO.DAT", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(), 53);
+  EXPECT_FALSE(fs::exists("DOORINFO.DAT"));
+  EXPECT_EQ(LastFailureText(), "DOORINFO.DAT: No such file or directory");
+
+  CreateEmptyFile("DOORINFO.DAT");
+  EXPECT_EQ(LastFailed(), 0);
+  EXPECT_EQ(LastFailureText(), "");
+  EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 0u);
+}
+
+TEST_F(FilesTest, CreateEmptyFileCutsAnExistingFileAndKeepsItsMode) {
+  WriteFileBytes("BRIMVALE.CFG", "fourteen lines\r\n", 0640);
+  CreateEmptyFile("BRIMVALE.CFG");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(fs::file_size("BRIMVALE.CFG"), 0u);
+  EXPECT_EQ(ModeOf("BRIMVALE.CFG"), 0640u);
+}
+
+TEST_F(FilesTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
+  WriteFileBytes("BRIMVALE.CFG", "keep", 0444);
+  WriteFileBytes("DOORINFO.DAT", "keep", 0);
+
+  for (const char* name : {"BRIMVALE.CFG", "DOORINFO.DAT"}) {
+    SCOPED_TRACE(name);
+    FileHandle h = 9;
+    OpenFile(name, h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(LastErrorNumber(), 75);
+    CreateEmptyFile(name);
+    EXPECT_EQ(LastErrorNumber(), 87);
+    ReplaceFile(name, "new");
+    EXPECT_EQ(LastErrorNumber(), 87);
+    EXPECT_EQ(FileBytes(name), "keep");
+    EXPECT_EQ(FileExists(name), -1);
+  }
+  EXPECT_EQ(Listing("."), "BRIMVALE.CFG,DOORINFO.DAT");
+}
+
+// Permission checks made by the system, with root's override dropped.
+TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
+  fs::create_directory("LOCKED");
+  WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
+  WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable
+  ::chmod("LOCKED", 0555);
+  ChildResult r = InChild(
+      [] {
+        std::string out;
+        FileHandle h = 0;
+        OpenFile("SECRET.DAT", h);
+        out += std::to_string(LastErrorNumber()) + " " + std::to_string(h);
+        CreateEmptyFile("LOCKED\\NEW.DAT");
+        out += " " + std::to_string(LastErrorNumber());
+        ReplaceFile("LOCKED\\NEW.DAT", "x");
+        out += " " + std::to_string(LastErrorNumber());
+        ReplaceFile("LOCKED\\OLD.DAT", "x");  // the file is not ours to replace
+        out += " " + std::to_string(LastErrorNumber());
+        return out;
+      },
+      false, true);
+  ASSERT_FALSE(r.skipped);
+  EXPECT_EQ(r.report, "75 -1 67 67 75");
+  EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
+  EXPECT_EQ(FileBytes("LOCKED/OLD.DAT"), "keep");
+}
+
+TEST_F(FilesTest, CloseRefusesStandardHandlesAndUnknownOnes) {
+  for (FileHandle h : {0, 1, 2, 3, 4, -1, 5, 200}) {
+    SCOPED_TRACE(h);
+    CloseFile(h);
+    EXPECT_EQ(LastErrorNumber(), 52);
+  }
+  EXPECT_NE(::fcntl(2, F_GETFD), -1);  // standard error is still open
+  WriteFileBytes("A.DAT", "");
+  FileHandle h = Open("A.DAT");
+  EXPECT_EQ(h, 5);
+  CloseFile(h);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  CloseFile(h);
+  EXPECT_EQ(LastErrorNumber(), 52);
+  SeekFile(0, 0);
+  EXPECT_EQ(LastErrorNumber(), 52);
+  std::string text = "x";
+  ReadBytes(h, text);
+  EXPECT_EQ(LastErrorNumber(), 52);
+}
+
+TEST_F(FilesTest, HandlesRunOutWith78) {
+  WriteFileBytes("A.DAT", "");
+  std::vector<FileHandle> handles;
+  for (;;) {
+    FileHandle h = Open("A.DAT");
+    if (h < 0) break;
+    handles.push_back(h);
+    ASSERT_LT(handles.size(), 1000u);
+  }
+  EXPECT_EQ(LastErrorNumber(), 78);
+  EXPECT_GE(handles.size(), 15u);
+  EXPECT_EQ(handles.front(), 5);
+  CloseFile(handles[3]);
+  EXPECT_EQ(Open("A.DAT"), handles[3]);  // the lowest free handle comes back
+
+  // The system's own limit gives the same number.
+  ResetFileServices();
+  ChildResult r = InChild(
+      [] {
+        struct rlimit limit = {1, 1};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        FileHandle h = 0;
+        OpenFile("A.DAT", h);
+        return std::to_string(LastErrorNumber()) + " " + std::to_string(h);
+      },
+      false, false);
+  EXPECT_EQ(r.report, "78 -1");
+}
+
+// --- ReadLine ------------------------------------------------------------------------------
+
+TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
+  struct Step {
+    std::string line;
+    int number;
+    long position;  // after the call
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t capacity;
+    std::vector<Step> steps;
+  };
+  const std::string x79(79, 'x'), x80(80, 'x');
+  const std::vector<Case> cases = {
+      {"CR LF", "AB\r\nCD", 80, {{"AB", 0, 4}, {"CD", 0, 6}, {"", 62, 6}}},
+      {"bare CR skips the next byte", "AB\rXCD\r\n", 80, {{"AB", 0, 4}, {"CD", 0, 8}, {"", 62, 8}}},
+      {"final 0x1A", "AB\r\n\x1A", 80, {{"AB", 0, 4}, {"", 0, 5}, {"", 62, 5}}},
+      {"0x1A before CR", "AB\x1A\r\nCD", 80, {{"AB", 0, 5}, {"CD", 0, 7}}},
+      {"0x1A only at the end", "A\x1A" "B\r\n", 80, {{"A\x1A" "B", 0, 5}}},
+      {"79 fit", x79 + "\r\nCD", 80, {{x79, 0, 81}, {"CD", 0, 83}}},
+      {"exactly 80", x80 + "\r\nCD", 80, {{x80, 83, 80}, {"", 0, 82}, {"CD", 0, 84}}},
+      {"80 with 0x1A", x79 + "\x1A", 80, {{x79, 83, 80}, {"", 62, 80}}},
+      {"longer than the scratch", "ABCD\r\nE", 3, {{"ABC", 83, 3}, {"D", 0, 6}, {"E", 0, 7}}},
+      {"CR as the last byte", "AB\r", 80, {{"AB", 0, 4}, {"", 62, 4}}},
+      {"empty lines and blanks", "\r\n  A  \r\n", 80, {{"", 0, 2}, {"  A  ", 0, 9}, {"", 62, 9}}},
+      {"empty file", "", 80, {{"", 62, 0}}},
+      {"no scratch", "AB\r\n", 0, {{"", 83, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("LINES.TXT", c.bytes);
+    FileHandle h = Open("LINES.TXT");
+    ASSERT_GE(h, 5);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      std::string scratch(c.capacity, ' ');
+      EXPECT_EQ(ReadLine(h, scratch), c.steps[i].line);
+      EXPECT_EQ(LastErrorNumber(), c.steps[i].number);
+      EXPECT_EQ(PositionOf("LINES.TXT"), c.steps[i].position);
+    }
+    CloseFile(h);
+  }
+}
+
+// --- Transfers -----------------------------------------------------------------------------
+
+TEST_F(FilesTest, RecordsLieAtTheirOffsets) {
+  std::string bytes(200, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  WriteFileBytes("DOORINFO.DAT", bytes);
+  FileHandle h = Open("doorinfo.dat");
+
+  std::vector<std::uint8_t> record(46, 0xEE);
+  ReadRecord(h, record, 3, 46);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(record.front(), 92);
+  EXPECT_EQ(record.back(), 137);
+  EXPECT_EQ(PositionOf("DOORINFO.DAT"), 138);
+
+  // The offset is taken modulo 2^32: (0x40000001 - 1) * 4 wraps to 0.
+  std::vector<std::uint8_t> four(4, 0xEE);
+  ReadRecord(h, four, 0x40000001, 4);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(four, (std::vector<std::uint8_t>{0, 1, 2, 3}));
+
+  // Record 5 of 46 bytes ends at 230: only 200 - 184 bytes arrive.
+  std::fill(record.begin(), record.end(), 0xEE);
+  ReadRecord(h, record, 5, 46);
+  EXPECT_EQ(LastErrorNumber(), 62);
+  EXPECT_EQ(record[15], 199);
+  EXPECT_EQ(record[16], 0xEE);
+
+  std::vector<std::uint8_t> out(46, 'N');
+  WriteRecord(h, out, 2, 46);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  CloseFile(h);
+  std::string now = FileBytes("DOORINFO.DAT");
+  EXPECT_EQ(now.substr(46, 46), std::string(46, 'N'));
+  EXPECT_EQ(now[45], 45);
+  EXPECT_EQ(now[92], 92);
+}
+
+TEST_F(FilesTest, ShortReadsAre62AndKeepWhatArrived) {
+  WriteFileBytes("DATA.DAT", std::string("\x01\x02\x03\x04\x05\x06", 6));
+  FileHandle h = Open("DATA.DAT");
+
+  std::uint32_t value = 0xAABBCCDD;
+  ReadValue(h, value, 4);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(value, 0x04030201u);
+
+  value = 0xAABBCCDD;
+  ReadValue(h, value, 4);
+  EXPECT_EQ(LastErrorNumber(), 62);
+  EXPECT_EQ(value, 0xAABB0605u);
+
+  SeekFile(h, 4);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  std::string text = "....";
+  ReadBytes(h, text);
+  EXPECT_EQ(LastErrorNumber(), 62);
+  EXPECT_EQ(text, std::string("\x05\x06..", 4));
+
+  value = 0;
+  SeekFile(h, 1);
+  ReadValue(h, value, 2);
+  EXPECT_EQ(value, 0x0302u);
+  CloseFile(h);
+}
+
+TEST_F(FilesTest, ZeroLengthsAre83AndTouchNothing) {
+  WriteFileBytes("DATA.DAT", "ABCDEF");
+  FileHandle h = Open("DATA.DAT");
+  std::string empty;
+  std::uint32_t value = 7;
+  std::vector<std::uint8_t> record(4, 0xEE);
+  const std::vector<std::function<void()>> ops = {
+      [&] { ReadBytes(h, empty); },
+      [&] { ReadValue(h, value, 0); },
+      [&] { ReadValue(h, value, 5); },  // more than the variable holds
+      [&] { ReadRecord(h, record, 1, 0); },
+      [&] { ReadRecord(h, record, 1, 5); },  // more than the record holds
+      [&] { WriteText(h, ""); },
+      [&] { WriteRecord(h, record, 1, 0); },
+      [&] { WriteRecord(h, record, 1, -4); },
+  };
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    SCOPED_TRACE(i);
+    ops[i]();
+    EXPECT_EQ(LastErrorNumber(), 83);
+    EXPECT_EQ(PositionOf("DATA.DAT"), 0);
+  }
+  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(record, std::vector<std::uint8_t>(4, 0xEE));
+  CloseFile(h);
+  EXPECT_EQ(FileBytes("DATA.DAT"), "ABCDEF");
+}
+
+TEST_F(FilesTest, WritesGoWhereTheFileStands) {
+  WriteFileBytes("BRIMVALE.CFG", "0123456789");
+  FileHandle h = Open("BRIMVALE.CFG");
+  SeekFile(h, 8);
+  WriteText(h, "AB\r\n");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  SeekFile(h, 0);
+  WriteText(h, "x");
+  CloseFile(h);
+  EXPECT_EQ(FileBytes("BRIMVALE.CFG"), "x1234567AB\r\n");
+}
+
+TEST_F(FilesTest, FullDiskIs61) {
+  FileHandle h = Open("/dev/full");
+  ASSERT_GE(h, 5);
+  WriteText(h, "NOLOG\r\n");
+  EXPECT_EQ(LastErrorNumber(), 61);
+  EXPECT_EQ(LastFailureText(), "/dev/full: No space left on device");
+  std::vector<std::uint8_t> record(46, ' ');
+  WriteRecord(h, record, 250, 46);
+  EXPECT_EQ(LastErrorNumber(), 61);
+  CloseFile(h);
+}
+
+// A file size limit would end the program with SIGXFSZ; inside a file operation it is a
+// short write like a full disk, and the program's own signal handling is back afterwards.
+TEST_F(FilesTest, FileSizeLimitIsAShortWriteNotTheEnd) {
+  WriteFileBytes("DOORINFO.DAT", "");
+  ChildResult r = InChild(
+      [] {
+        struct rlimit limit = {10, 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FileHandle h = 0;
+        OpenFile("DOORINFO.DAT", h);
+        WriteText(h, std::string(46, ' '));
+        std::string out = std::to_string(LastErrorNumber());
+        CloseFile(h);
+        struct sigaction now {};
+        ::sigaction(SIGXFSZ, nullptr, &now);
+        out += now.sa_handler == SIG_DFL ? " default" : " changed";
+        return out;
+      },
+      false, false);
+  EXPECT_EQ(r.report, "61 default");
+  EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 10u);
+}
+
+// --- Whole-file replacement ----------------------------------------------------------------
+
+TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
+  WriteFileBytes("Brimvale.cfg", "old", 0640);
+  ReplaceFile("BRIMVALE.CFG", "new\r\n");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(Listing("."), "Brimvale.cfg");
+  EXPECT_EQ(FileBytes("Brimvale.cfg"), "new\r\n");
+  EXPECT_EQ(ModeOf("Brimvale.cfg"), 0640u);
+
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ReplaceFile("DOORINFO.DAT", std::string(250 * 46, ' '));
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 250u * 46u);
+  EXPECT_EQ(ModeOf("DOORINFO.DAT"), 0644u & ~mask);
+
+  ReplaceFile("EMPTY.DAT", "");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(fs::file_size("EMPTY.DAT"), 0u);
+
+  // Through a link the file it leads to is replaced, and the link stays.
+  fs::create_directory("real");
+  WriteFileBytes("real/game.cfg", "old", 0600);
+  fs::create_symlink("real/game.cfg", "LINK.CFG");
+  ReplaceFile("link.cfg", "new");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_TRUE(fs::is_symlink("LINK.CFG"));
+  EXPECT_EQ(FileBytes("real/game.cfg"), "new");
+  EXPECT_EQ(ModeOf("real/game.cfg"), 0600u);
+  EXPECT_EQ(Listing("real"), "game.cfg");
+
+  fs::create_directory("FOLDER");
+  ReplaceFile("FOLDER", "x");
+  EXPECT_EQ(LastErrorNumber(), 75);
+  EXPECT_TRUE(fs::is_directory("FOLDER"));
+}
+
+TEST_F(FilesTest, ReplaceFileKeepsTheOwnerWhenRunAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  WriteFileBytes("BRIMVALE.CFG", "old", 0664);
+  ASSERT_EQ(::chown("BRIMVALE.CFG", 65534, 65534), 0);
+  ReplaceFile("BRIMVALE.CFG", "new");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  struct stat st {};
+  ::stat("BRIMVALE.CFG", &st);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// A small tmpfs, filled up, in a mount namespace of its own.
+TEST_F(FilesTest, FullDiskLeavesTheOldFileWhole) {
+  fs::create_directory("disk");
+  ChildResult r = InChild(
+      [] {
+        if (::mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0) ::_exit(kCannotSetUp);
+        ::chdir("disk");
+        WriteFileBytes("BRIMVALE.CFG", "old config\r\n");
+        int fd = ::open("FILLER", O_WRONLY | O_CREAT, 0644);
+        std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        std::string out;
+        ReplaceFile("BRIMVALE.CFG", std::string(8192, 'n'));
+        out += std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "] ";
+        out += FileBytes("BRIMVALE.CFG") == "old config\r\n" ? "old kept " : "old lost ";
+        FileHandle h = 0;
+        CreateEmptyFile("DOORINFO.DAT");
+        OpenFile("DOORINFO.DAT", h);
+        WriteText(h, std::string(4096, ' '));
+        out += std::to_string(LastErrorNumber()) + " ";
+        CloseFile(h);
+        out += Listing(".");
+        return out;
+      },
+      true, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report,
+            "61 [BRIMVALE.CFG: No space left on device] old kept 61 BRIMVALE.CFG,DOORINFO.DAT,FILLER");
+}
+
+TEST_F(FilesTest, ReadOnlyFileSystemIs70AndLeavesTheOldFileWhole) {
+  fs::create_directory("ro");
+  WriteFileBytes("ro/BRIMVALE.CFG", "old");
+  ChildResult r = InChild(
+      [] {
+        if (::mount("ro", "ro", nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, "ro", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+          ::_exit(kCannotSetUp);
+        std::string out;
+        ReplaceFile("RO\\BRIMVALE.CFG", "new");
+        out += std::to_string(LastErrorNumber()) + " ";
+        CreateEmptyFile("RO\\BRIMVALE.CFG");
+        out += std::to_string(LastErrorNumber()) + " ";
+        CreateEmptyFile("RO\\NEW.DAT");
+        out += std::to_string(LastErrorNumber()) + " ";
+        FileHandle h = 0;
+        OpenFile("RO\\BRIMVALE.CFG", h);
+        out += std::to_string(LastErrorNumber()) + " " + std::to_string(h) + " ";
+        out += FileExists("RO\\BRIMVALE.CFG") ? "seen " : "unseen ";
+        out += FileBytes("ro/BRIMVALE.CFG") + " " + Listing("ro");
+        return out;
+      },
+      true, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report, "70 70 70 70 -1 seen old BRIMVALE.CFG");
+}
+
+// A file mounted over the target cannot be renamed over (EBUSY): the last step fails after
+// the temporary file was written in full, and that file must still go.
+TEST_F(FilesTest, RefusedRenameLeavesTheOldFileAndNoTemporaryFile) {
+  WriteFileBytes("BRIMVALE.CFG", "old");
+  WriteFileBytes("OTHER.CFG", "other");
+  ChildResult r = InChild(
+      [] {
+        if (::mount("OTHER.CFG", "BRIMVALE.CFG", nullptr, MS_BIND, nullptr) != 0) ::_exit(kCannotSetUp);
+        ReplaceFile("brimvale.cfg", "new");
+        std::string out = std::to_string(LastErrorNumber()) + " " + FileBytes("BRIMVALE.CFG") + " ";
+        ::umount("BRIMVALE.CFG");
+        return out + FileBytes("BRIMVALE.CFG") + " " + Listing(".");
+      },
+      true, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report, "75 other old BRIMVALE.CFG,OTHER.CFG");
+}
+
+// --- FatalStop -----------------------------------------------------------------------------
+
+class FatalStopTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    UseConsole(console_.Bind());
+  }
+  platform::MemoryConsole console_;
+};
+
+TEST_F(FatalStopTest, Code1ShowsTheMissingLibraryMessageOnRow1) {
+  SetColor(15, 1);
+  PutText("old picture", 10, 10, 0x4F);
+  try {
+    FatalStop(1);
+    FAIL() << "returned";
+  } catch (const platform::ProgramEnded& end) {
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.message, "");
+  }
+  const std::string message = "BRIMVALE.SLB file does not exist and is needed to run.";
+  const auto& cells = console_.shown.cells;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i < message.size()) {
+      EXPECT_EQ(cells[i].ch, static_cast<std::uint8_t>(message[i]));
+      EXPECT_EQ(cells[i].attr, 0x07);
+    } else {
+      EXPECT_EQ(cells[i].ch, ' ');
+      EXPECT_EQ(cells[i].attr, 0x1F);  // cleared in the current colour
+    }
+  }
+  EXPECT_EQ(console_.shown.cursor_row, 1);
+  EXPECT_EQ(console_.shown.cursor_col, 1);
+}
+
+TEST_F(FatalStopTest, Code0LeavesTheScreenAndNamesTheFailureOnStandardError) {
+  PutText("Saving the configuration...", 20, 3, 0x1F);
+  const platform::ScreenImage before = Screen();
+  FileHandle h = 0;
+  OpenFile("NODIR\\BRIMVALE.CFG", h);
+  try {
+    FatalStop(0, "cannot save the configuration");
+    FAIL() << "returned";
+  } catch (const platform::ProgramEnded& end) {
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.message, "bh_setup: cannot save the configuration: NODIR\\BRIMVALE.CFG: No such folder");
+  }
+  for (std::size_t i = 0; i < before.cells.size(); ++i) {
+    EXPECT_EQ(console_.shown.cells[i].ch, before.cells[i].ch) << i;
+    EXPECT_EQ(console_.shown.cells[i].attr, before.cells[i].attr) << i;
+  }
+}
+
+}  // namespace
+}  // namespace services

@@ -1,0 +1,164 @@
+// ShowScreen against library files in a temporary game folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/memory_console.h"
+#include "services/files.h"
+#include "services/screen_lib.h"
+#include "services/text_screen.h"
+#include "screen_test_util.h"
+
+namespace services {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CellOf;
+using testing::RowText;
+
+void PutLe32(std::string& s, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+// A library whose index has one entry per data text, the data following the index.
+std::string Library(const std::vector<std::string>& screens) {
+  std::string index, data;
+  const std::size_t index_bytes = screens.size() * kScreenIndexEntryBytes;
+  for (const std::string& s : screens) {
+    PutLe32(index, static_cast<std::uint32_t>(index_bytes + data.size() + 1));
+    PutLe32(index, static_cast<std::uint32_t>(s.size()));
+    index.append(kScreenNameBytes, ' ');
+    data += s;
+  }
+  return index + data;
+}
+
+const std::string kHi = "\x1B" "P\x05\x0A\x1B" "F\x0F\x1B" "B\x01Hi";
+
+class ShowScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/screen_lib_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    ResetFileServices();
+    UseConsole(console_.Bind());
+  }
+  void TearDown() override {
+    ResetFileServices();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  // The screen as it stands, to compare whole pictures.
+  static std::string Picture() {
+    std::string s;
+    for (const platform::Cell& c : Screen().cells) s += {static_cast<char>(c.ch), static_cast<char>(c.attr)};
+    return s;
+  }
+
+  platform::MemoryConsole console_;
+  fs::path dir_, old_cwd_;
+};
+
+TEST_F(ShowScreenTest, DrawsTheNumberedScreen) {
+  Write("BRIMVALE.SLB", Library({"\x1B" "P\x01\x01\x1B" "F\x07one", kHi}));
+  ShowScreen(2, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+  EXPECT_EQ(CellOf(Screen(), 5, 10).attr, 31);
+  EXPECT_EQ(CellOf(Screen(), 5, 11).attr, 31);
+  EXPECT_EQ(RowText(1, 1, 3), "   ");  // screen 1 is not drawn
+  EXPECT_FALSE(LastFailed());
+}
+
+TEST_F(ShowScreenTest, ClearsFirstOnlyWhenAsked) {
+  Write("BRIMVALE.SLB", Library({kHi}));
+  SetColor(14, 2);
+  PutText("kept", 1, 1, 0x4E);
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(1, 1, 4), "kept");
+
+  ShowScreen(1, 1);
+  EXPECT_EQ(RowText(1, 1, 4), "    ");
+  EXPECT_EQ(CellOf(Screen(), 1, 1).attr, 7);  // cleared in light grey on black
+  EXPECT_EQ(CellOf(Screen(), 25, 80).attr, 7);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+}
+
+TEST_F(ShowScreenTest, MissingLibraryStopsWithItsMessageOnRow1) {
+  PutText("old picture", 10, 10, 0x1F);
+  try {
+    ShowScreen(51, 0);
+    FAIL() << "ShowScreen came back without a library";
+  } catch (const platform::ProgramEnded& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_EQ(RowText(1), std::string("BRIMVALE.SLB file does not exist and is needed to run.") + std::string(26, ' '));
+  EXPECT_EQ(RowText(10, 10, 20), std::string(11, ' '));
+}
+
+TEST_F(ShowScreenTest, LibraryThatCannotBeOpenedStopsWithoutDrawing) {
+  Write("BRIMVALE.SLB", Library({kHi}));
+  ::chmod("BRIMVALE.SLB", 0444);  // no write bit: the read-write open fails, as root too
+  const std::string before = Picture();
+  EXPECT_THROW(ShowScreen(1, 0), platform::ProgramEnded);
+  EXPECT_EQ(Picture(), before);
+}
+
+// Entries and data that the file does not hold draw nothing and do not stop the program.
+TEST_F(ShowScreenTest, EntryOrDataBeyondTheEndOfTheFileDrawsNothing) {
+  std::string library = Library({kHi});
+  std::string far_data;  // an entry whose data starts past the end of the file
+  PutLe32(far_data, 5000);
+  PutLe32(far_data, 200);
+  library.replace(0, 8, far_data);
+  std::string short_file = library.substr(0, 28 + 6);  // screen 1's data cut short
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int screen;
+  };
+  const Case cases[] = {
+      {"entry past the end", Library({kHi}), 3},
+      {"screen 0 (negative offset)", Library({kHi}), 0},
+      {"offset wraps to a negative one", Library({kHi}), 1172},
+      {"data past the end", library, 1},
+      {"data cut short", short_file, 1},
+  };
+  const std::string before = Picture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("BRIMVALE.SLB", c.bytes);
+    ShowScreen(c.screen, 0);
+    EXPECT_EQ(Picture(), before);
+  }
+}
+
+// The entry's offset is figured in 16 bits: screen 16385 lands on entry 1.
+TEST_F(ShowScreenTest, EntryOffsetWrapsIn16Bits) {
+  Write("BRIMVALE.SLB", Library({kHi}));
+  ShowScreen(16385, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+}
+
+// The compiled library of the build draws the setup screen.
+TEST_F(ShowScreenTest, CompiledLibraryDrawsTheSetupScreen) {
+  const fs::path built = fs::path(BRIMVALE_BINARY_DIR) / "BRIMVALE.SLB";
+  if (!fs::exists(built)) GTEST_SKIP() << "no compiled library in the build folder";
+  fs::copy_file(built, "BRIMVALE.SLB");
+  ShowScreen(51, 1);
+  EXPECT_NE(RowText(2, 1, 27).find("Board name"), std::string::npos);
+  EXPECT_EQ(RowText(2, 28, 77), std::string(50, ' '));
+}
+
+}  // namespace
+}  // namespace services

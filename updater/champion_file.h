@@ -1,0 +1,38 @@
+// The rewrite of a champion file on disk, for any of the six layouts.
+#pragma once
+
+#include <string>
+
+#include "champion.h"
+#include "output.h"
+
+// The step that failed; None after a complete update.
+enum class UpdateStep : uint8_t {
+  None,
+  OpenFolder,   // the current folder
+  ReadOld,      // the champion file
+  CreateTemp,   // the new file, under its temporary name
+  WriteTemp,
+  SetOwner,     // owner and mode of the old file onto the new one
+  MakeBackup,   // hard link or copy of the old file under the backup name
+  Replace,      // rename of the new file over the champion file
+  SyncFolder,
+};
+
+// What an undo step left behind when it failed too.
+enum class UndoFailure : uint8_t { None, TempLeft, BackupLeft, NewRecordKept };
+
+struct UpdateResult {
+  UpdateStep failed = UpdateStep::None;
+  int error = 0;          // errno of the failing call
+  std::string temp_name;  // the temporary file's name, once created
+  UndoFailure undo = UndoFailure::None;
+  int undo_error = 0;
+};
+
+// Reads the first record of `champion`, prints the "Updating " lines and replaces the file by
+// one record carrying the new champions, keeping the old file under `backup` (which must be
+// free). At every instant the champion name holds the complete old or the complete new file;
+// on failure both names are put back as they were and the result says why.
+UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champion,
+                                const std::string& backup, const ChampionArgs& args, Output& out);

@@ -1,0 +1,292 @@
+#include "driver.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "champion_file.h"
+
+namespace {
+
+constexpr std::array<GameTableEntry, 19> kGameTable{{
+    {"MIDSTRID.CHP", "Mid-Stride", ChampionLayout::NINE},
+    {"DUO-DECK.CHP", "Duo-Deck Poker", ChampionLayout::NINE},
+    {"PALEHARB.CHP", "The Pale Harbor Card Game", ChampionLayout::NINE},
+    {"NOGGINS.CHP", "Nimble Noggins", ChampionLayout::NINE},
+    {"VERSRAIN.CHP", "Verse Rain", ChampionLayout::NINE},
+    {"RIDDLE.CHP", "The Riddle Foundry", ChampionLayout::NINE},
+    {"CRATEPKR.CHP", "Crate Poker", ChampionLayout::NINE},
+    {"SOLGROVE.CHP", "Sol-Grove", ChampionLayout::SEVEN},
+    {"REEFSOL.CHP", "Reef Solitaire", ChampionLayout::SEVEN},
+    {"CRWNFALL.CHP", "Crown Fall", ChampionLayout::NINE},
+    {"SNARLER.CHP", "Snarler", ChampionLayout::SN},
+    {"DOUBLESG.CHP", "Double SolGrove", ChampionLayout::DG},
+    {"SWAPPOKE.CHP", "Four Card Swap Poker", ChampionLayout::NINE},
+    {"KETCH.CHP", "Ketch", ChampionLayout::KT},
+    {"BRIMVALE.CHP", "Brimvale Hoard", ChampionLayout::SEVEN},
+    {"ATOPTRIM.CHP", "Atop The Rim", ChampionLayout::SEVEN},
+    {"STRETCHF.CHP", "Stretch Fortune", ChampionLayout::SEVEN},
+    {"PAIRFIND.CHP", "Pair-Find", ChampionLayout::SEVEN},
+    {"JESTREVL.CHP", "Jester's Revels", ChampionLayout::JR},
+}};
+
+constexpr std::string_view kDoubleRule =
+    "============================================================================";
+constexpr std::string_view kSingleRule =
+    "----------------------------------------------------------------------------";
+static_assert(kDoubleRule.size() == 76 && kSingleRule.size() == 76);
+
+constexpr std::array<std::string_view, 16> kBanner{{
+    "  Orvex Champion File (.CHP) update utility",
+    kDoubleRule,
+    " This program works with the following versions of Orvex Software Door Games ",
+    kSingleRule,
+    "  Mid-Stride      v4.0x   Duo-Deck Poker  v4.0x   The Pale Harbor    v4.0x",
+    "  Nimble Noggins  v4.0x   Verse Rain      v4.0x   The Riddle Foundry v4.0x",
+    "  Crate Poker     v4.0x   Sol-Grove       v5.0x   Reef Solitaire     v4.0x",
+    "  Crown Fall      v2.0x   Snarler         v2.0x   Double SolGrove    v2.0x",
+    "  Four Card Swap  v2.0x   Ketch           v1.0x   Brimvale Hoard     v1.3x",
+    "  Atop The Rim    v1.3x   Stretch Fortune v1.3x   Pair-Find          v1.1x",
+    "  Jester's Revels v1.1x",
+    kSingleRule,
+    "Usage Syntax: TROPHIX Monthly Champ Name, Score, All Time Champ Name, Score",
+    "",
+    "        Which means 'Name, Score, Name, Score' separated by commas.",
+    kDoubleRule,
+}};
+
+// Light grey on black, clear, cursor home; and back to the terminal's own colours at the end.
+constexpr std::string_view kClearScreen = "\x1b[0;37;40m\x1b[2J\x1b[H";
+constexpr std::string_view kResetColours = "\x1b[0m";
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() &&
+         EqualIgnoringCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+// A file name as it may be shown: control bytes become '?'.
+std::string Printable(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+bool ByteLess(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  const int order = std::memcmp(a.data(), b.data(), n);
+  return order < 0 || (order == 0 && a.size() < b.size());
+}
+
+// The entry's kind without following a symlink; DT_UNKNOWN asks the file system.
+unsigned char EntryKind(DIR* dir, const dirent* entry) {
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type;
+  struct stat st {};
+  if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  return DT_LNK;  // any other non-folder kind counts alike here
+}
+
+void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
+                const std::string& backup) {
+  std::string what;
+  switch (r.failed) {
+    case UpdateStep::OpenFolder: what = "Cannot open the current folder"; break;
+    case UpdateStep::ReadOld: what = "Cannot read " + champion; break;
+    case UpdateStep::CreateTemp: what = "Cannot create a new file beside " + champion; break;
+    case UpdateStep::WriteTemp: what = "Cannot write " + r.temp_name; break;
+    case UpdateStep::SetOwner:
+      what = "Cannot give " + r.temp_name + " the owner and mode of " + champion;
+      break;
+    case UpdateStep::MakeBackup: what = "Cannot make the backup " + backup; break;
+    case UpdateStep::Replace: what = "Cannot rename " + r.temp_name + " to " + champion; break;
+    case UpdateStep::SyncFolder: what = "Cannot flush the folder holding " + champion; break;
+    case UpdateStep::None: break;
+  }
+  PutLine(out, what + ": " + std::strerror(r.error));
+  const std::string undo_reason = std::strerror(r.undo_error);
+  switch (r.undo) {
+    case UndoFailure::None:
+      PutLine(out, champion + " is unchanged; no backup was made.");
+      break;
+    case UndoFailure::TempLeft:
+      PutLine(out, champion + " is unchanged; no backup was made.");
+      PutLine(out, "Cannot remove " + r.temp_name + ": " + undo_reason);
+      break;
+    case UndoFailure::BackupLeft:
+      PutLine(out, champion + " is unchanged.");
+      PutLine(out, "Cannot remove " + backup + ": " + undo_reason);
+      break;
+    case UndoFailure::NewRecordKept:
+      PutLine(out, "Cannot put " + backup + " back as " + champion + ": " + undo_reason);
+      PutLine(out, champion + " holds the new record and " + backup + " the old file.");
+      break;
+  }
+  PutLine(out, "Champion data NOT updated...");
+}
+
+int Finish(Output& out, bool terminal, int status) {
+  if (terminal) PutText(out, kResetColours);
+  FlushOutput(out);
+  return out.failed && status == kExitOk ? kExitOutputLost : status;
+}
+
+}  // namespace
+
+std::span<const GameTableEntry> GameTable() { return kGameTable; }
+
+const GameTableEntry* FindGame(std::string_view name) {
+  for (const GameTableEntry& row : kGameTable) {
+    if (row.file_name.size() != name.size()) continue;
+    std::size_t i = 0;
+    while (i < name.size() && Upper(name[i]) == row.file_name[i]) ++i;
+    if (i == name.size()) return &row;
+  }
+  return nullptr;
+}
+
+std::string MakeCommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  const std::size_t start = tail.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string() : tail.substr(start);
+}
+
+FolderScan ScanFolder() {
+  FolderScan scan;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) {
+    scan.error = errno;
+    return scan;
+  }
+  std::string olds;  // names ending in ".OLD", each followed by a NUL
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      scan.error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    const bool chp = EndsWithIgnoringCase(name, ".CHP");
+    const bool old = EndsWithIgnoringCase(name, ".OLD");
+    if (!chp && !old) continue;
+    const unsigned char kind = EntryKind(dir, entry);
+    if (chp && kind == DT_REG && (!scan.found || ByteLess(name, scan.champion))) {
+      scan.found = true;
+      scan.champion = name;
+    }
+    if (old && kind != DT_DIR) {
+      olds.append(name);
+      olds.push_back('\0');
+    }
+  }
+  closedir(dir);
+  if (scan.error != 0 || !scan.found) {
+    scan.found = false;
+    return scan;
+  }
+  scan.backup = scan.champion.substr(0, scan.champion.size() - 4) + ".OLD";
+  for (std::size_t at = 0; at < olds.size();) {
+    const std::size_t end = olds.find('\0', at);
+    if (EqualIgnoringCase(std::string_view(olds).substr(at, end - at), scan.backup)) {
+      scan.backup_present = true;
+    }
+    at = end + 1;
+  }
+  return scan;
+}
+
+int RunTrophix(std::string_view tail, bool terminal, Output& out) {
+  if (terminal) PutText(out, kClearScreen);
+  for (std::string_view line : kBanner) PutLine(out, line);
+
+  const FolderScan scan = ScanFolder();
+  if (scan.error != 0) {
+    PutLine(out, "");
+    PutLine(out, std::string("Cannot search the current folder: ") + std::strerror(scan.error));
+    PutLine(out, "Program Aborted...");
+    return Finish(out, terminal, kExitFailed);
+  }
+  if (!scan.found) {
+    PutLine(out, "");
+    PutLine(out, "A Champion (.CHP) file not found.");
+    PutLine(out, "Program Aborted...");
+    return Finish(out, terminal, kExitOk);
+  }
+
+  const GameTableEntry* game = FindGame(scan.champion);
+  PutLine(out, "");
+  PutLine(out, std::string("Working on ").append(game ? game->title : ""));
+  PutLine(out, "");
+  if (game == nullptr) {
+    PutLine(out, Printable(scan.champion) + " is not the champion file of a game listed above.");
+    PutLine(out, "Program Aborted...");
+    return Finish(out, terminal, kExitOk);
+  }
+
+  ChampionArgs args;
+  args.tail = tail;
+  int commas = 0;
+  for (std::size_t i = 0; i < args.tail.size(); ++i) {
+    if (args.tail[i] != ',') continue;
+    ++commas;
+    if (commas == 1) args.p1 = i + 1;
+    if (commas == 2) args.p2 = i + 1;
+    if (commas == 3) args.p3 = i + 1;
+  }
+  if (args.tail.empty() || commas != 3) {
+    PutLine(out, "Invalid or no command line parameters...");
+    PutLine(out, "Aborting program...");
+    return Finish(out, terminal, kExitOk);
+  }
+
+  if (scan.backup_present) {
+    PutLine(out, scan.backup + " already exists.");
+    PutLine(out, "");
+    PutLine(out, "Remove or Rename file and try again...");
+    PutLine(out, "Program Aborting...");
+    return Finish(out, terminal, kExitOk);
+  }
+
+  ChampionValues values;
+  const ScoreCheck check = PrepareChampionValues(LayoutOf(game->layout), args, &values);
+  if (check != ScoreCheck::Fits) {
+    std::string_view score =
+        check == ScoreCheck::MonthlyOutOfRange ? MonthlyScoreText(args) : AllTimeScoreText(args);
+    while (!score.empty() && (score.front() == ' ' || score.front() == '\t')) score.remove_prefix(1);
+    while (!score.empty() && score.back() == ' ') score.remove_suffix(1);
+    PutLine(out, "Score out of range: " + Printable(score));
+    PutLine(out, "Aborting program...");
+    return Finish(out, terminal, kExitOk);
+  }
+
+  PutLine(out, "Renaming " + scan.champion + " to " + scan.backup);
+  PutLine(out, "");
+  const UpdateResult result =
+      UpdateChampionFile(game->layout, scan.champion, scan.backup, args, out);
+  if (result.failed != UpdateStep::None) {
+    PutFailure(out, result, scan.champion, scan.backup);
+    return Finish(out, terminal, kExitFailed);
+  }
+  PutLine(out, "Champion data update complete...");
+  return Finish(out, terminal, kExitOk);
+}

@@ -1,0 +1,494 @@
+// The trophix binary run end to end in temporary game folders.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+const char* const kBanner =
+    "  Orvex Champion File (.CHP) update utility\r\n"
+    "============================================================================\r\n"
+    " This program works with the following versions of Orvex Software Door Games \r\n"
+    "----------------------------------------------------------------------------\r\n"
+    "  Mid-Stride      v4.0x   Duo-Deck Poker  v4.0x   The Pale Harbor    v4.0x\r\n"
+    "  Nimble Noggins  v4.0x   Verse Rain      v4.0x   The Riddle Foundry v4.0x\r\n"
+    "  Crate Poker     v4.0x   Sol-Grove       v5.0x   Reef Solitaire     v4.0x\r\n"
+    "  Crown Fall      v2.0x   Snarler         v2.0x   Double SolGrove    v2.0x\r\n"
+    "  Four Card Swap  v2.0x   Ketch           v1.0x   Brimvale Hoard     v1.3x\r\n"
+    "  Atop The Rim    v1.3x   Stretch Fortune v1.3x   Pair-Find          v1.1x\r\n"
+    "  Jester's Revels v1.1x\r\n"
+    "----------------------------------------------------------------------------\r\n"
+    "Usage Syntax: TROPHIX Monthly Champ Name, Score, All Time Champ Name, Score\r\n"
+    "\r\n"
+    "        Which means 'Name, Score, Name, Score' separated by commas.\r\n"
+    "============================================================================\r\n";
+
+// Lines joined with CR LF, each ended by it.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+struct Folder {
+  std::string path;
+  Folder() {
+    char name[] = "/tmp/trophix-test-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~Folder() {
+    chmod(path.c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string At(const std::string& name) const { return path + "/" + name; }
+  void Put(const std::string& name, const Bytes& bytes) const {
+    std::ofstream(At(name), std::ios::binary) << bytes;
+  }
+  Bytes Get(const std::string& name) const {
+    std::ifstream in(At(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Has(const std::string& name) const {
+    struct stat st {};
+    return lstat(At(name).c_str(), &st) == 0;
+  }
+  // Every entry with its contents: a whole picture to compare before and after.
+  std::map<std::string, Bytes> Snapshot() const {
+    std::map<std::string, Bytes> all;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      const std::string name = entry.path().filename();
+      all[name] = entry.is_symlink()        ? "link:" + std::filesystem::read_symlink(entry.path()).string()
+                  : entry.is_regular_file() ? Get(name)
+                                            : "folder";
+    }
+    return all;
+  }
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+};
+
+// Runs `argv` (argv[0] is a program path) in `folder`, standard output captured.
+RunResult RunIn(const Folder& folder, const std::vector<std::string>& argv) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (chdir(folder.path.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  RunResult run;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+RunResult Trophix(const Folder& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), TROPHIX_PATH);
+  return RunIn(folder, args);
+}
+
+std::string Today() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char text[16];
+  strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+// A pattern that shows which old bytes were carried: byte i is (i * 7 + 3) mod 251.
+Bytes Pattern(std::size_t size) {
+  Bytes b(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<char>((i * 7 + 3) % 251);
+  return b;
+}
+
+void PutLE(Bytes& at, std::size_t offset, int64_t value, int width) {
+  for (int i = 0; i < width; ++i) at[offset + i] = static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
+}
+
+std::string Success(const std::string& title, const std::string& chp, const std::string& old) {
+  return kBanner + Lines({"", "Working on " + title, "", "Renaming " + chp + " to " + old, "",
+                          "Updating " + chp + " with new data...", "",
+                          "Champion data update complete..."});
+}
+
+// Byte maps of the six layouts, written out here as the file formats give them.
+struct LayoutMap {
+  const char* game_file;
+  const char* title;
+  std::size_t length;
+  int score_width;       // 8: ScaledScore, 4: WholeScore
+  int monthly_name, monthly_score, monthly_date, zeroed_word, all_time_name, all_time_score,
+      all_time_date;     // -1: the layout has no such field
+};
+
+const LayoutMap kMaps[] = {
+    {"SOLGROVE.CHP", "Sol-Grove", 1382, 8, 0, 30, 38, 48, 50, 80, 88},
+    {"RIDDLE.CHP", "The Riddle Foundry", 90, 8, 0, 30, 38, -1, 50, 80, -1},
+    {"SNARLER.CHP", "Snarler", 82, 4, 0, 30, 34, -1, 46, 76, -1},
+    {"DOUBLESG.CHP", "Double SolGrove", 92, 8, 0, 30, 38, 48, 52, 82, -1},
+    {"KETCH.CHP", "Ketch", 1370, 8, 0, 30, 38, -1, 48, 78, -1},
+    {"JESTREVL.CHP", "Jester's Revels", 1374, 4, 0, 30, 34, 44, 46, 76, 80},
+};
+
+TEST(TrophixRun, EveryLayoutWritesItsRecordAndCarriesTheRest) {
+  const std::string today = Today();
+  for (const LayoutMap& m : kMaps) {
+    // A record longer than one, an empty file, a short file.
+    for (const std::size_t old_size : {m.length + 17, std::size_t{0}, std::size_t{41}}) {
+      SCOPED_TRACE(std::string(m.game_file) + " with an old file of " + std::to_string(old_size));
+      Folder f;
+      const Bytes old = Pattern(old_size);
+      f.Put(m.game_file, old);
+      const RunResult run = Trophix(f, {"  Monthly  Champ , 12.5, All Timer, -7"});
+      const std::string backup = std::string(m.game_file).substr(0, strlen(m.game_file) - 4) + ".OLD";
+      EXPECT_EQ(run.out, Success(m.title, m.game_file, backup));
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(f.Get(backup), old);
+
+      Bytes want = old.substr(0, std::min(old.size(), m.length));
+      want.resize(m.length, '\0');
+      want.replace(m.monthly_name, 30, "Monthly  Champ                ");
+      want.replace(m.all_time_name, 30, " All Timer                    ");
+      if (m.score_width == 8) {
+        PutLE(want, m.monthly_score, 125000, 8);
+        PutLE(want, m.all_time_score, -70000, 8);
+      } else {
+        PutLE(want, m.monthly_score, 12, 4);
+        PutLE(want, m.all_time_score, -7, 4);  // F9 FF FF FF
+      }
+      want.replace(m.monthly_date, 10, today);
+      if (m.all_time_date >= 0) want.replace(m.all_time_date, 10, today);
+      if (m.zeroed_word >= 0) PutLE(want, m.zeroed_word, 0, 2);
+      EXPECT_EQ(f.Get(m.game_file), want);
+    }
+  }
+}
+
+TEST(TrophixRun, ShortLayoutsKeepTheirOddBytes) {
+  // The bytes between the champion fields of NINE and DG come from the old record.
+  Folder f;
+  Bytes old(92, '\xAB');
+  f.Put("DOUBLESG.CHP", old);
+  ASSERT_EQ(Trophix(f, {"a,1,b,2"}).status, 0);
+  const Bytes dg = f.Get("DOUBLESG.CHP");
+  EXPECT_EQ(dg.substr(48, 2), std::string(2, '\0'));
+  EXPECT_EQ(dg.substr(50, 2), "\xAB\xAB");
+  EXPECT_EQ(dg.substr(90, 2), "\xAB\xAB");
+
+  Folder g;
+  g.Put("CRWNFALL.CHP", Bytes(90, '\xCD'));
+  ASSERT_EQ(Trophix(g, {"a,1,b,2"}).status, 0);
+  const Bytes nine = g.Get("CRWNFALL.CHP");
+  EXPECT_EQ(nine.substr(48, 2), "\xCD\xCD");
+  EXPECT_EQ(nine.substr(88, 2), "\xCD\xCD");
+}
+
+TEST(TrophixRun, BannerColumns) {
+  // The list lines are 74 characters in three columns starting at characters 3, 27 and 51.
+  const std::string banner = kBanner;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < banner.size();) {
+    const std::size_t end = banner.find("\r\n", at);
+    lines.push_back(banner.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 16u);
+  for (int i = 4; i <= 9; ++i) {
+    EXPECT_EQ(lines[i].size(), 74u) << lines[i];
+    for (std::size_t col : {2u, 26u, 50u}) {
+      EXPECT_EQ(lines[i][col - 1], ' ');
+      EXPECT_NE(lines[i][col], ' ');
+    }
+  }
+  EXPECT_EQ(lines[1], std::string(76, '='));
+  EXPECT_EQ(lines[3], std::string(76, '-'));
+}
+
+struct Refusal {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // name, contents ("/" makes a folder)
+  std::vector<std::string> args;
+  std::string lines;  // after the banner
+  int status;
+};
+
+TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
+  const std::string riddle = Pattern(90);
+  const std::string working = Lines({"", "Working on The Riddle Foundry", ""});
+  const std::string invalid = Lines({"Invalid or no command line parameters...", "Aborting program..."});
+  const std::string not_found = Lines({"", "A Champion (.CHP) file not found.", "Program Aborted..."});
+  const Refusal cases[] = {
+      {"no champion file, no tail", {}, {}, not_found, 0},
+      {"no champion file, good tail", {{"README.TXT", "x"}}, {"a, 1, b, 2"}, not_found, 0},
+      {"a folder named like a champion file", {{"RIDDLE.CHP", "/"}}, {"a, 1, b, 2"}, not_found, 0},
+      {"empty tail", {{"RIDDLE.CHP", riddle}}, {}, working + invalid, 0},
+      {"blank tail", {{"RIDDLE.CHP", riddle}}, {" \t "}, working + invalid, 0},
+      {"two commas", {{"RIDDLE.CHP", riddle}}, {"a, 1, b"}, working + invalid, 0},
+      {"four commas", {{"RIDDLE.CHP", riddle}}, {"Smith, Bob, 1, c, 2"}, working + invalid, 0},
+      {"backup present",
+       {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "old"}},
+       {"a, 1, b, 2"},
+       working + Lines({"RIDDLE.OLD already exists.", "", "Remove or Rename file and try again...",
+                        "Program Aborting..."}),
+       0},
+      {"backup present in lower case",
+       {{"RIDDLE.CHP", riddle}, {"riddle.old", "old"}},
+       {"a, 1, b, 2"},
+       working + Lines({"RIDDLE.OLD already exists.", "", "Remove or Rename file and try again...",
+                        "Program Aborting..."}),
+       0},
+      {"backup name is a symlink",
+       {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "@victim"}, {"victim", "keep"}},
+       {"a, 1, b, 2"},
+       working + Lines({"RIDDLE.OLD already exists.", "", "Remove or Rename file and try again...",
+                        "Program Aborting..."}),
+       0},
+      {"game not in the table",
+       {{"FOO.CHP", riddle}},
+       {"a, 1, b, 2"},
+       Lines({"", "Working on ", "", "FOO.CHP is not the champion file of a game listed above.",
+              "Program Aborted..."}),
+       0},
+      {"unknown game with a control byte in its name",
+       {{"F\x1bO.CHP", riddle}},
+       {},
+       Lines({"", "Working on ", "", "F?O.CHP is not the champion file of a game listed above.",
+              "Program Aborted..."}),
+       0},
+      {"monthly score beyond a WholeScore",
+       {{"SNARLER.CHP", Pattern(82)}},
+       {"a, 3E9 , b, 2"},
+       Lines({"", "Working on Snarler", "", "Score out of range: 3E9", "Aborting program..."}),
+       0},
+      {"all-time score not finite",
+       {{"RIDDLE.CHP", riddle}},
+       {"a, 1, b,  1E999"},
+       working + Lines({"Score out of range: 1E999", "Aborting program..."}),
+       0},
+      {"backup name is a folder",
+       {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "/"}},
+       {"a, 1, b, 2"},
+       working + Lines({"Renaming RIDDLE.CHP to RIDDLE.OLD", "", "Updating RIDDLE.CHP with new data...",
+                        "", "Cannot make the backup RIDDLE.OLD: File exists",
+                        "RIDDLE.CHP is unchanged; no backup was made.", "Champion data NOT updated..."}),
+       1},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    for (const auto& [name, contents] : c.files) {
+      if (contents == "/") {
+        mkdir(f.At(name).c_str(), 0755);
+      } else if (contents[0] == '@') {
+        ASSERT_EQ(symlink(contents.c_str() + 1, f.At(name).c_str()), 0);
+      } else {
+        f.Put(name, contents);
+      }
+    }
+    const auto before = f.Snapshot();
+    const RunResult run = Trophix(f, c.args);
+    EXPECT_EQ(run.out, kBanner + c.lines);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(f.Snapshot(), before);
+  }
+}
+
+TEST(TrophixRun, FirstChampionFileInByteOrderLowerCaseToo) {
+  Folder f;
+  f.Put("snarler.chp", Pattern(82));
+  f.Put("Zz.CHP", "zz");
+  f.Put("RIDDLE.CHP", Pattern(90));
+  mkdir(f.At("AAA.CHP").c_str(), 0755);             // folders do not count
+  ASSERT_EQ(symlink("snarler.chp", f.At("AAB.CHP").c_str()), 0);  // nor do symlinks
+  RunResult run = Trophix(f, {"a, 1, b, 2"});
+  EXPECT_EQ(run.out, Success("The Riddle Foundry", "RIDDLE.CHP", "RIDDLE.OLD"));
+  EXPECT_EQ(f.Get("snarler.chp"), Pattern(82));
+  EXPECT_EQ(f.Get("Zz.CHP"), "zz");
+  EXPECT_FALSE(f.Has("snarler.OLD"));
+
+  Folder g;
+  g.Put("snarler.chp", Pattern(82));
+  g.Put("ketch.chp", Pattern(5));
+  run = Trophix(g, {"a,", "1,", "b,", "2"});
+  EXPECT_EQ(run.out, Success("Ketch", "ketch.chp", "ketch.OLD"));
+  EXPECT_EQ(g.Get("ketch.OLD"), Pattern(5));
+  EXPECT_EQ(g.Get("ketch.chp").size(), 1370u);
+  EXPECT_EQ(g.Get("snarler.chp"), Pattern(82));
+  // The next run finds the backup, whatever its case.
+  run = Trophix(g, {"a, 1, b, 2"});
+  EXPECT_EQ(run.out, kBanner + Lines({"", "Working on Ketch", "", "ketch.OLD already exists.", "",
+                                      "Remove or Rename file and try again...", "Program Aborting..."}));
+}
+
+TEST(TrophixRun, TailIsTheArgumentsJoinedWithSingleBlanks) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string monthly, all_time;  // stored names without their filling blanks
+  };
+  const Row rows[] = {
+      {{"Bob", "Smith,", "12,", "Al", "Jones,", "5"}, "Bob Smith", " Al Jones"},
+      {{"  \t Bob  ,", "1,Al ,2"}, "Bob", "Al "},
+      {{"Bob,1,,2"}, "Bob", ""},
+      {{",,,"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    Folder f;
+    f.Put("PALEHARB.CHP", Pattern(90));
+    const RunResult run = Trophix(f, row.args);
+    EXPECT_EQ(run.out, Success("The Pale Harbor Card Game", "PALEHARB.CHP", "PALEHARB.OLD"));
+    const Bytes rec = f.Get("PALEHARB.CHP");
+    EXPECT_EQ(rec.substr(0, 30), row.monthly + std::string(30 - row.monthly.size(), ' '));
+    EXPECT_EQ(rec.substr(50, 30), row.all_time + std::string(30 - row.all_time.size(), ' '));
+  }
+}
+
+TEST(TrophixRun, NewFileTakesOwnerAndModeBackupKeepsThem) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand out owners";
+  Folder f;
+  f.Put("KETCH.CHP", Pattern(1400));
+  ASSERT_EQ(chown(f.At("KETCH.CHP").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(f.At("KETCH.CHP").c_str(), 0640), 0);
+  ASSERT_EQ(Trophix(f, {"a, 1, b, 2"}).status, 0);
+  for (const char* name : {"KETCH.CHP", "KETCH.OLD"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(f.At(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u) << name;
+    EXPECT_EQ(st.st_gid, 5678u) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+  }
+  EXPECT_EQ(f.Get("KETCH.OLD"), Pattern(1400));
+}
+
+// As root with the override of permissions dropped, mode bits hold again.
+std::vector<std::string> WithoutOverride(std::vector<std::string> args) {
+  std::vector<std::string> argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
+                                   TROPHIX_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+TEST(TrophixRun, ReadOnlyChampionFileStillGivesItsBytes) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to drop the permission override";
+  Folder f;
+  f.Put("RIDDLE.CHP", Bytes(90, '\x5A'));
+  ASSERT_EQ(chmod(f.At("RIDDLE.CHP").c_str(), 0444), 0);
+  const RunResult run = RunIn(f, WithoutOverride({"a, 1, b, 2"}));
+  EXPECT_EQ(run.out, Success("The Riddle Foundry", "RIDDLE.CHP", "RIDDLE.OLD"));
+  const Bytes rec = f.Get("RIDDLE.CHP");
+  EXPECT_EQ(rec.substr(48, 2), "\x5A\x5A");
+  EXPECT_EQ(rec.substr(88, 2), "\x5A\x5A");
+  struct stat st {};
+  ASSERT_EQ(stat(f.At("RIDDLE.CHP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST(TrophixRun, FolderNotWritableIsReportedAndNothingChanges) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to drop the permission override";
+  Folder f;
+  f.Put("RIDDLE.CHP", Pattern(90));
+  ASSERT_EQ(chmod(f.path.c_str(), 0555), 0);
+  const auto before = f.Snapshot();
+  const RunResult run = RunIn(f, WithoutOverride({"a, 1, b, 2"}));
+  EXPECT_EQ(run.out, kBanner + Lines({"", "Working on The Riddle Foundry", "",
+                                      "Renaming RIDDLE.CHP to RIDDLE.OLD", "",
+                                      "Updating RIDDLE.CHP with new data...", "",
+                                      "Cannot create a new file beside RIDDLE.CHP: Permission denied",
+                                      "RIDDLE.CHP is unchanged; no backup was made.",
+                                      "Champion data NOT updated..."}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(f.Snapshot(), before);
+}
+
+TEST(TrophixRun, PlainUserUpdatesOwnFileButCannotTakeOverAnothers) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to switch users";
+  const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", TROPHIX_PATH, "a, 1, b, 2"};
+  Folder own;
+  own.Put("RIDDLE.CHP", Pattern(90));
+  ASSERT_EQ(chown(own.path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(own.At("RIDDLE.CHP").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(RunIn(own, nobody).status, 0);
+  EXPECT_EQ(own.Get("RIDDLE.OLD"), Pattern(90));
+
+  Folder shared;  // writable by all, the file is root's: its owner cannot be given to the new one
+  shared.Put("RIDDLE.CHP", Pattern(90));
+  ASSERT_EQ(chmod(shared.path.c_str(), 0777), 0);
+  const auto before = shared.Snapshot();
+  const RunResult run = RunIn(shared, nobody);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("the owner and mode of RIDDLE.CHP: Operation not permitted\r\n"
+                         "RIDDLE.CHP is unchanged; no backup was made.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(shared.Snapshot(), before);
+}
+
+TEST(TrophixRun, LostStandardOutputEndsNonZero) {
+  Folder f;
+  f.Put("RIDDLE.CHP", Pattern(90));
+  const RunResult run = RunIn(f, {"sh", "-c", std::string(TROPHIX_PATH) + " a, 1, b, 2 >/dev/full"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(f.Get("RIDDLE.OLD"), Pattern(90));  // the update itself went through
+}
+
+TEST(TrophixRun, ScreenIsClearedOnlyOnATerminal) {
+  Folder f;
+  int fd = -1;
+  const pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(f.path.c_str()) != 0) _exit(126);
+    execl(TROPHIX_PATH, TROPHIX_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, n);  // EIO once it is gone
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J\x1b[H", 0), 0u) << out;
+  EXPECT_NE(out.find("A Champion (.CHP) file not found."), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
+}
+
+}  // namespace
