@@ -226,6 +226,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalStop,
                                          StopCase{"SIGINT", SIGINT}, StopCase{"abort", 0}),
                          [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// WaitKey drops what was typed before its picture went out, and keeps what is typed
+// after: a key sent once the picture shows is never lost.
+TEST(TerminalTypeAhead, DroppedBeforeThePictureKeptAfter) {
+  PtyTerminal t;
+  std::string error;
+  ASSERT_TRUE(t.Start(PtyOptions{.argv = {kProbe}, .term = "xterm-256color", .cwd = {}, .env = {}}, error));
+  ASSERT_TRUE(t.WaitForText(23, 1, "READY"));
+  t.SendBytes("twj");  // j comes in while the probe waits for ticks: type-ahead for WaitKey
+  ASSERT_TRUE(t.WaitForText(22, 10, "WAITKEY")) << t.ScreenText();
+  t.SendBytes("k");
+  ASSERT_TRUE(t.WaitForText(22, 20, "WAITED 107")) << t.ScreenText();
+  t.SendBytes("x");
+  ASSERT_TRUE(t.WaitForText(21, 1, "KEY 120 #3")) << t.RowText(21);
+}
+
 TEST(TerminalStart, NotATerminalOrUnknownTypeGivesAClearErrorAndDrawsNothing) {
   struct Case {
     std::string command;
