@@ -9,7 +9,9 @@
 //     previous run's, plus the UTF-8 bytes of the new characters;
 //   and the cheaper move to where the cursor ends up.
 // Usage: byte_bench <form_demo> [TERM]
+//        byte_bench --bh-setup <bh_setup> <game folder> [TERM]   (bh_setup itself, model only)
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,24 +113,33 @@ struct Run {
   std::size_t first_frame = 0;
 };
 
-bool RunOne(const std::string& program, bool ncurses, const std::string& term, Run& run) {
+struct Target {
+  std::vector<std::string> argv;
+  std::string cwd;
+  std::string ready;    // text of the first picture
+  std::string notice;   // a start-up notice to wait out, if any
+};
+
+bool RunOne(const Target& target, const std::string& term, std::span<const Step> script, Run& run) {
   PtyTerminal t;
   std::string error;
-  std::vector<std::string> argv = {program};
-  if (ncurses) argv.push_back("--ncurses");
-  if (!t.Start({.argv = argv, .term = term, .cwd = {}, .rows = 25, .cols = 80, .env = {}}, error)) {
+  if (!t.Start({.argv = target.argv, .term = term, .cwd = target.cwd, .rows = 25, .cols = 80, .env = {}}, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
-  if (!t.WaitForScreenText("Brimvale Hoard setup")) {
+  if (!t.WaitForScreenText(target.ready)) {
     std::fprintf(stderr, "no first picture\n%s", t.ScreenText().c_str());
     return false;
   }
-  t.WaitQuiet(200);
+  if (!target.notice.empty()) {
+    t.WaitFor([&] { return t.ScreenText().find(target.notice) != std::string::npos; }, 1000);
+    t.WaitFor([&] { return t.ScreenText().find(target.notice) == std::string::npos; }, 6000);
+  }
+  t.WaitQuiet(300);
   run.first_frame = t.Output().size();
   int look_valid = 0;
   CellInfo look;
-  for (const Step& s : kScript) {
+  for (const Step& s : script) {
     Snapshot before = Take(t);
     std::size_t start = t.Output().size();
     t.SendKey(s.key);
@@ -141,20 +152,54 @@ bool RunOne(const std::string& program, bool ncurses, const std::string& term, R
     run.model.push_back(Model(before, Take(t), look_valid, look));
   }
   t.SendKey("Escape");
+  t.WaitQuiet(300);
+  t.SendKey("n");
   t.WaitExit(3000);
   return true;
+}
+
+// bh_setup itself: values typed into settings 1 and 2, the highlight moved among 1 to 3.
+const Step kSetupScript[] = {
+    {"B", "type"},    {"r", "type"}, {"i", "type"},    {"m", "type"},  {"v", "type"},    {"a", "type"},
+    {"l", "type"},    {"e", "type"}, {"Down", "move"}, {"J", "type"},  {"o", "type"},    {"Down", "move"},
+    {"Up", "move"},   {"Up", "move"}, {"Down", "move"}, {"Down", "move"}, {"x", "type"},
+};
+
+int BenchSetup(const std::string& program, const std::string& folder, const std::string& term) {
+  Run run;
+  Target target{{program}, folder, "Brimvale", "Not Found"};
+  if (!RunOne(target, term, kSetupScript, run)) return 1;
+  std::printf("bh_setup, TERM=%s, 80x25: first picture %zu bytes\n\n", term.c_str(), run.first_frame);
+  std::printf("%-4s %-6s %-5s %6s %6s %9s\n", "step", "key", "kind", "ours", "model", "ours/mdl");
+  std::size_t max_type = 0;
+  double worst = 0;
+  for (std::size_t i = 0; i < run.bytes.size(); ++i) {
+    const Step& s = kSetupScript[i];
+    double ratio = run.model[i] > 0 ? static_cast<double>(run.bytes[i]) / run.model[i] : 0;
+    std::printf("%-4zu %-6s %-5s %6zu %6d %9.2f\n", i + 1, s.key, s.kind, run.bytes[i], run.model[i], ratio);
+    if (std::string(s.kind) == "type" && run.bytes[i] > max_type) max_type = run.bytes[i];
+    if (std::string(s.kind) == "move" && ratio > worst) worst = ratio;
+  }
+  std::printf("\ntyping one character: at most %zu bytes (target <= 8)  %s\n", max_type, max_type <= 8 ? "met" : "MISSED");
+  std::printf("highlight + help redraw: worst key %.2f x model (target <= 1.2)  %s\n", worst,
+              worst <= 1.2 ? "met" : "MISSED");
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--bh-setup")
+    return BenchSetup(argv[2], argv[3], argc > 4 ? argv[4] : "xterm-256color");
   if (argc < 2) {
-    std::fprintf(stderr, "usage: byte_bench <form_demo> [TERM]\n");
+    std::fprintf(stderr, "usage: byte_bench <form_demo> [TERM]\n       byte_bench --bh-setup <bh_setup> <game folder> [TERM]\n");
     return 2;
   }
   std::string term = argc > 2 ? argv[2] : "xterm-256color";
   Run ours, curses;
-  if (!RunOne(argv[1], false, term, ours) || !RunOne(argv[1], true, term, curses)) return 1;
+  Target demo{{argv[1]}, "", "Brimvale Hoard setup", ""};
+  Target peer{{argv[1], "--ncurses"}, "", "Brimvale Hoard setup", ""};
+  if (!RunOne(demo, term, kScript, ours) || !RunOne(peer, term, kScript, curses)) return 1;
 
   std::printf("TERM=%s, 80x25\n", term.c_str());
   std::printf("first picture: ours %zu bytes, ncurses %zu bytes\n\n", ours.first_frame, curses.first_frame);
