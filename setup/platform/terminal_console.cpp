@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -45,6 +46,9 @@ struct TerminalConsole {
   int message_rows = 0;  // rows used by the size message
   std::vector<std::uint8_t> pending;
   std::deque<KeyCode> keys;
+  // Keys that had come in when the last picture was sent: the type-ahead a flush drops.
+  // Keys typed after that answer what is on the screen and are kept.
+  std::size_t typed_before_picture = 0;
   std::vector<KeySequence> terminal_keys;
   SteadyClock::time_point start;
   std::string frame;
@@ -240,14 +244,16 @@ void Present(void* p, const ScreenImage& image) {
   TerminalConsole& t = Self(p);
   t.image = image;
   t.have_image = true;
-  CheckFlags(t);
+  Pump(t, 0);
   Draw(t);
+  t.typed_before_picture = t.keys.size();
 }
 
 void FlushKeys(void* p) {
   TerminalConsole& t = Self(p);
-  Pump(t, 0);
-  t.keys.clear();
+  std::size_t drop = std::min(t.typed_before_picture, t.keys.size());
+  t.keys.erase(t.keys.begin(), t.keys.begin() + static_cast<std::ptrdiff_t>(drop));
+  t.typed_before_picture = 0;
 }
 
 KeyCode ReadKey(void* p) {
@@ -255,6 +261,7 @@ KeyCode ReadKey(void* p) {
   while (t.keys.empty()) Pump(t, -1);
   KeyCode k = t.keys.front();
   t.keys.pop_front();
+  if (t.typed_before_picture > 0) --t.typed_before_picture;
   return k;
 }
 

@@ -6,6 +6,10 @@
 // every way out: end_program, exit(), an abort, and SIGTERM, SIGHUP and SIGINT. A signal
 // only sets a flag; the next wait for a key or a tick gives the terminal back and then
 // ends the program by that same signal, so that no file operation is cut short.
+//
+// Type-ahead: flush_keys drops the keys that had come in when the last picture was sent;
+// a key typed once the picture is on the screen is kept (so a WaitKey never loses a key
+// pressed in answer to what it shows).
 #pragma once
 
 #include <string>

@@ -157,6 +157,9 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error) 
   caps.cud1 = Str("cud1");
   caps.cr = Str("cr");
   caps.clear = Str("clear");
+  caps.el = Str("el");
+  caps.ech = Str("ech");
+  caps.bce = TerminfoFlag("bce");
   caps.sgr0 = Str("sgr0");
   caps.bold = Str("bold");
   caps.blink = Str("blink");
@@ -245,6 +248,47 @@ void AppendAttribute(const TermCaps& caps, TermState& state, int attr, std::stri
   state.attr = attr;
 }
 
+namespace {
+
+// A blank shows only its background: keep the current foreground and blink.
+int BlankAttribute(const TermState& state, int want) {
+  return state.attr < 0 ? want : (state.attr & 0x8F) | (want & 0x70);
+}
+
+// At a changed blank: erases the run of blanks in one background from column c on when
+// that is cheaper than printing it. Returns how many cells it covered (0: not erased).
+int EraseBlanks(const TermCaps& caps, TermState& state, const ScreenImage& image, int r, int c, std::string& out) {
+  const std::size_t row_start = static_cast<std::size_t>(r * kScreenCols);
+  const Cell want = image.cells[row_start + static_cast<std::size_t>(c)];
+  int end = c, last_changed = c;
+  while (end + 1 < kScreenCols) {
+    const Cell next = image.cells[row_start + static_cast<std::size_t>(end + 1)];
+    if (!IsBlank(next.ch) || ((next.attr ^ want.attr) & 0x70) != 0) break;
+    ++end;
+    if (!state.cells_known || !LookAlike(state.cells[row_start + static_cast<std::size_t>(end)], next))
+      last_changed = end;
+  }
+  const int count = last_changed - c + 1;
+  std::string erase;
+  int covered = count;
+  if (end == kScreenCols - 1 && !caps.el.empty()) {
+    erase = caps.el;
+    covered = kScreenCols - c;
+  } else if (!caps.ech.empty()) {
+    erase = TerminfoParam(caps.ech, count);
+  }
+  // Printing costs a byte a cell; erasing leaves the cursor behind, so allow for a move.
+  if (erase.empty() || erase.size() + 4 >= static_cast<std::size_t>(count)) return 0;
+  AppendMove(caps, state, r, c, out);
+  AppendAttribute(caps, state, BlankAttribute(state, want.attr), out);
+  out += erase;
+  for (int i = c; i < c + covered; ++i)
+    state.cells[row_start + static_cast<std::size_t>(i)] = Cell{0x20, static_cast<std::uint8_t>(state.attr)};
+  return covered;
+}
+
+}  // namespace
+
 void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out) {
   // With auto-wrap on for good and no delayed wrap, the last cell would scroll the screen.
   const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
@@ -254,12 +298,17 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
       const Cell want = image.cells[i];
       if (state.cells_known && LookAlike(state.cells[i], want)) continue;
       if (skip_corner && r == kScreenRows - 1 && c == kScreenCols - 1) continue;
+      if (IsBlank(want.ch) && caps.bce) {
+        int erased = EraseBlanks(caps, state, image, r, c, out);
+        if (erased > 0) {
+          c += erased - 1;
+          continue;
+        }
+      }
       AppendMove(caps, state, r, c, out);
-      // A blank shows only its background: keep the current attribute when that matches.
-      bool blank_fits = IsBlank(want.ch) && state.attr >= 0 && ((state.attr ^ want.attr) & 0x70) == 0;
-      if (!blank_fits) AppendAttribute(caps, state, want.attr, out);
+      AppendAttribute(caps, state, IsBlank(want.ch) ? BlankAttribute(state, want.attr) : want.attr, out);
       AppendGlyph(caps, want.ch, out);
-      state.cells[i] = Cell{want.ch, static_cast<std::uint8_t>(blank_fits ? state.attr : want.attr)};
+      state.cells[i] = Cell{want.ch, static_cast<std::uint8_t>(state.attr)};
       // After the last column terminals differ on where the cursor is: ask for a fresh move.
       if (c == kScreenCols - 1) {
         state.row = -1;
@@ -280,11 +329,14 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
     if (col < 0) col = 0;
     if (col >= kScreenCols) col = kScreenCols - 1;
     AppendMove(caps, state, row, col, out);
+    AppendAttribute(caps, state, image.cells[static_cast<std::size_t>(row * kScreenCols + col)].attr, out);
   }
   if (visible != (state.visible == 1)) {
     out += visible ? caps.cnorm : caps.civis;
     state.visible = visible ? 1 : 0;
-    if (visible && caps.linux_shape) state.tall = -1;  // its cnorm resets the size
+    // Without Ss the shape rides on cnorm/cvvis (and the Linux console's cnorm resets its
+    // size), so it has to be set again.
+    if (visible && caps.ss.empty()) state.tall = -1;
   }
   if (visible && state.tall != (tall ? 1 : 0)) {
     if (!caps.ss.empty())

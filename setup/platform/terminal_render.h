@@ -4,8 +4,10 @@
 // to show (TermState) and appends the bytes that bring the terminal there: only the cells
 // that look different, each as its code page 437 glyph in UTF-8 (or an ASCII stand-in),
 // cursor moves chosen by their byte cost (absolute, relative, carriage return, or printing
-// the cells in between again), a colour change only where the attribute changes, then the
-// cursor position, visibility and shape. Nothing here touches a file descriptor, so frames
+// the cells in between again), runs of blanks erased (ech, el) where the terminal erases in
+// the current background, a colour change only where the attribute changes, then the
+// cursor position, visibility and shape. The frame ends in the colour of the cell under
+// the cursor, so that typing there costs one glyph. Nothing here touches a file descriptor, so frames
 // can be checked byte for byte in tests.
 //
 // Rows and columns are 0-based here. The picture always sits at the top left.
@@ -23,7 +25,7 @@ namespace platform {
 struct TermCaps {
   std::string name;
   std::string cup, home, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, cr;
-  std::string clear, sgr0, bold, blink, rev, setaf, setab, setf, setb;
+  std::string clear, el, ech, sgr0, bold, blink, rev, setaf, setab, setf, setb;
   int colors = 0;         // 0: monochrome
   bool ansi_sgr = false;  // attributes can be combined into one ESC [ ... m
   std::string civis, cnorm, cvvis;
@@ -32,6 +34,7 @@ struct TermCaps {
   std::string smam, rmam;
   bool am = false;    // auto-wrap on unless rmam turns it off
   bool xenl = false;  // the wrap waits for the next character (screen, tmux)
+  bool bce = false;   // erasing fills with the current background
   bool utf8 = true;  // glyphs as UTF-8; otherwise ASCII stand-ins
 };
 

@@ -7,7 +7,8 @@
 // bottom-right cell shows 'Z'. Row 23 shows READY, row 24 "PID <n>". Row 21 shows
 // "KEY <code> #<count>" for every key read.
 // Keys: h hides the cursor, s shows it, i sets the tall (insert) shape, o the short one,
-// m moves the cursor to row 10 column 40, t waits 3 ticks and shows "TICKS", q ends the
+// m moves the cursor to row 10 column 40, t waits 3 ticks and shows "TICKS", w shows
+// "WAITKEY", waits with WaitKey (type-ahead dropped) and shows "WAITED <code>", q ends the
 // program with a message on standard error, a aborts.
 #include <unistd.h>
 
@@ -71,6 +72,12 @@ int main() {
         services::WaitTicks(3);
         services::PutText("TICKS", 22, 1, 0x07);
         break;
+      case 'w': {
+        services::PutText("WAITKEY", 22, 10, 0x07);
+        services::KeyCode got = services::WaitKey();
+        services::PutText("WAITED " + std::to_string(got) + "   ", 22, 20, 0x07);
+        break;
+      }
       case 'q': services::EndProgram(0, "term_probe: done");
       case 'a': std::abort();
       default: break;

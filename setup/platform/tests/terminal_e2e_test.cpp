@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ const TermKind kTerms[] = {
     {"xterm", false, true},  {"xterm-256color", true, true}, {"screen", false, false},
     {"tmux-256color", true, true}, {"linux", false, false},
 };
+
+void PrintTo(const TermKind& k, std::ostream* os) { *os << k.term; }
 
 std::string TermName(const testing::TestParamInfo<TermKind>& info) {
   std::string s = info.param.term;
@@ -180,6 +183,8 @@ struct StopCase {
   int signal_number;  // 0: the probe aborts by itself
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class TerminalStop : public testing::TestWithParam<StopCase> {};
 
 TEST_P(TerminalStop, TerminalIsRestored) {
@@ -220,6 +225,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalStop,
                          testing::Values(StopCase{"SIGTERM", SIGTERM}, StopCase{"SIGHUP", SIGHUP},
                                          StopCase{"SIGINT", SIGINT}, StopCase{"abort", 0}),
                          [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// WaitKey drops what was typed before its picture went out, and keeps what is typed
+// after: a key sent once the picture shows is never lost.
+TEST(TerminalTypeAhead, DroppedBeforeThePictureKeptAfter) {
+  PtyTerminal t;
+  std::string error;
+  ASSERT_TRUE(t.Start(PtyOptions{.argv = {kProbe}, .term = "xterm-256color", .cwd = {}, .env = {}}, error));
+  ASSERT_TRUE(t.WaitForText(23, 1, "READY"));
+  t.SendBytes("twj");  // j comes in while the probe waits for ticks: type-ahead for WaitKey
+  ASSERT_TRUE(t.WaitForText(22, 10, "WAITKEY")) << t.ScreenText();
+  t.SendBytes("k");
+  ASSERT_TRUE(t.WaitForText(22, 20, "WAITED 107")) << t.ScreenText();
+  t.SendBytes("x");
+  ASSERT_TRUE(t.WaitForText(21, 1, "KEY 120 #3")) << t.RowText(21);
+}
 
 TEST(TerminalStart, NotATerminalOrUnknownTypeGivesAClearErrorAndDrawsNothing) {
   struct Case {

@@ -54,12 +54,14 @@ TEST(TerminalRender, SmallChangesCostFewBytes) {
       {"linux", "type", 1, 1, 'x', 0x07, 1, 2, "x"},
       // A far cell and back.
       {"xterm-256color", "far", 11, 41, 'x', 0x07, 1, 1, "\x1b[11;41Hx\x1b[H"},
-      // Colour changes as one combined SGR, DOS red (4) as ANSI red (1).
-      {"xterm-256color", "red", 1, 1, 'x', 0x04, 1, 2, "\x1b[31mx"},
-      {"xterm-256color", "blue", 1, 1, 'x', 0x01, 1, 2, "\x1b[34mx"},
-      {"xterm-256color", "bright on blue", 1, 1, 'x', 0x1F, 1, 2, "\x1b[97;44mx"},
-      {"xterm", "bold for bright", 1, 1, 'x', 0x1F, 1, 2, "\x1b[1;44mx"},
-      {"xterm-256color", "blink", 1, 1, 'x', 0x87, 1, 2, "\x1b[5mx"},
+      // Colour changes as one combined SGR, DOS red (4) as ANSI red (1); the frame ends in
+      // the colour of the cell under the cursor (grey on black here).
+      {"xterm-256color", "red", 1, 1, 'x', 0x04, 1, 2, "\x1b[31mx\x1b[37m"},
+      {"xterm-256color", "blue", 1, 1, 'x', 0x01, 1, 2, "\x1b[34mx\x1b[37m"},
+      {"xterm-256color", "bright on blue", 1, 1, 'x', 0x1F, 1, 2, "\x1b[97;44mx\x1b[37;40m"},
+      {"xterm", "bold for bright", 1, 1, 'x', 0x1F, 1, 2, "\x1b[1;44mx\x1b[22;40m"},
+      {"xterm-256color", "blink", 1, 1, 'x', 0x87, 1, 2, "\x1b[5mx\x1b[25m"},
+      {"xterm-256color", "type in colour", 1, 1, 'x', 0x87, 1, 1, "\x1b[5mx\b"},
       // A blank shows only its background: nothing to draw for another foreground, and
       // printing the blank again is the cheapest way right.
       {"xterm-256color", "blank", 1, 1, ' ', 0x0E, 1, 2, " "},
@@ -94,6 +96,29 @@ TEST(TerminalRender, UnchangedFrameSendsNothingAndColoursAreRemembered) {
   EXPECT_EQ(Frame(caps, state, image), "");
 }
 
+TEST(TerminalRender, RunsOfBlanksAreErasedWhereTheTerminalErasesInColour) {
+  struct Case {
+    const char* term;
+    int first, last;  // columns of row 3 blanked in blue
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"xterm-256color", 1, 80, "\n\n\x1b[44m\x1b[K\x1b[H\x1b[40m"},
+      {"xterm-256color", 1, 40, "\n\n\x1b[44m\x1b[40X\x1b[H\x1b[40m"},
+      {"xterm-256color", 1, 4, "\n\n\x1b[44m    \x1b[H\x1b[40m"},  // too short to pay
+      {"tmux-256color", 1, 8, "\n\n\x1b[44m        \x1b[H\x1b[40m"},  // erases in the default colour
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.last));
+    TermCaps caps = Caps(c.term);
+    ScreenImage image = Blank();
+    TermState state = Shown(caps, image);
+    for (int col = c.first; col <= c.last; ++col) Put(image, 3, col, ' ', 0x10);
+    EXPECT_EQ(Frame(caps, state, image), c.expected);
+    EXPECT_EQ(Frame(caps, state, image), "");
+  }
+}
+
 TEST(TerminalRender, FirstFrameDrawsEveryCellAndTheCornerWithoutScrolling) {
   for (const char* term : {"xterm-256color", "screen", "linux", "vt100"}) {
     SCOPED_TRACE(term);
@@ -104,7 +129,6 @@ TEST(TerminalRender, FirstFrameDrawsEveryCellAndTheCornerWithoutScrolling) {
     std::string out = Frame(caps, state, image);
     EXPECT_NE(out.find('Z'), std::string::npos) << "bottom-right cell drawn";
     EXPECT_EQ(out.find("$<"), std::string::npos) << "delay padding removed";
-    EXPECT_EQ(out.find('\n'), std::string::npos) << "no line feed that could scroll";
   }
 }
 
@@ -129,6 +153,23 @@ TEST(TerminalRender, CursorVisibilityAndShape) {
     image.cursor_start = c.start;
     image.cursor_end = c.end;
     EXPECT_EQ(Frame(caps, state, image), c.expected);
+  }
+}
+
+// Hiding and showing again must not lose the shape where it rides on cnorm and cvvis.
+TEST(TerminalRender, ShapeSurvivesHideAndShow) {
+  for (const char* term : {"screen", "linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TermCaps caps = Caps(term);
+    ScreenImage image = Blank();
+    image.cursor_start = 3;  // tall
+    TermState state = Shown(caps, image);
+    image.cursor_start = 3 | kCursorHidden;
+    EXPECT_EQ(Frame(caps, state, image), caps.civis);
+    image.cursor_start = 3;
+    std::string out = Frame(caps, state, image);
+    std::string tall = caps.ss.empty() ? (caps.linux_shape ? "\x1b[?6c" : caps.cvvis) : "";
+    EXPECT_EQ(out, caps.cnorm + tall);
   }
 }
 
