@@ -158,10 +158,10 @@ void HideCursor() { State().image.cursor_start |= platform::kCursorHidden; }
 
 KeyCode WaitKey() {
   ScreenState& s = State();
-  // Drop what was typed before the call, then show the picture: a key pressed the moment
-  // the picture appears is an answer to it and must not be thrown away.
-  s.console.flush_keys(s.console.self);
+  // The back end drops only what was typed before this picture was sent: a key pressed
+  // the moment the picture appears answers it and is kept.
   Present();
+  s.console.flush_keys(s.console.self);
   return s.console.read_key(s.console.self);
 }
 
