@@ -102,6 +102,18 @@ void WriteAll(TerminalConsole& t, const std::string& data) {
   }
 }
 
+// The last row (1-based) holding a character or a coloured background, 0 when none does.
+int LastVisibleRow(const TerminalConsole& t) {
+  if (!t.have_image) return 0;
+  for (int row = kScreenRows; row >= 1; --row)
+    for (int col = 0; col < kScreenCols; ++col) {
+      const platform::Cell& cell = t.image.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col)];
+      bool blank = cell.ch == 0x00 || cell.ch == 0x20 || cell.ch == 0xFF;
+      if (!blank || (cell.attr & 0x70) != 0) return row;
+    }
+  return 0;
+}
+
 void Restore(TerminalConsole& t) {
   if (t.restored) return;
   t.restored = true;
@@ -113,12 +125,16 @@ void Restore(TerminalConsole& t) {
     s += TerminfoParam(t.caps.ss, 0);
   s += t.caps.cnorm;
   s += t.caps.smam;
-  // Below the last drawn row, at the start of a line, so the prompt does not cover the picture.
-  int last_row = t.too_small ? t.message_rows : kScreenRows;
-  if (last_row < 1) last_row = 1;
+  // Below the last row that shows something, at the start of a line, so the prompt does
+  // not cover the picture; on a cleared screen the prompt starts at the top, as after CLS.
+  int last_row = t.too_small ? t.message_rows : LastVisibleRow(t);
   if (last_row > t.rows && t.rows > 0) last_row = t.rows;
-  s += TerminfoParam(t.caps.cup, last_row - 1, 0);
-  s += "\r\n";
+  if (last_row < 1) {
+    s += TerminfoParam(t.caps.cup, 0, 0);
+  } else {
+    s += TerminfoParam(t.caps.cup, last_row - 1, 0);
+    s += "\r\n";
+  }
   WriteAll(t, s);
   tcsetattr(t.in, TCSAFLUSH, &t.saved);
 }

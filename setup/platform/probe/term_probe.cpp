@@ -9,7 +9,7 @@
 // Keys: h hides the cursor, s shows it, i sets the tall (insert) shape, o the short one,
 // m moves the cursor to row 10 column 40, t waits 3 ticks and shows "TICKS", w shows
 // "WAITKEY", waits with WaitKey (type-ahead dropped) and shows "WAITED <code>", q ends the
-// program with a message on standard error, a aborts.
+// program with a message on standard error, c clears the screen and ends likewise, a aborts.
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,6 +79,9 @@ int main() {
         break;
       }
       case 'q': services::EndProgram(0, "term_probe: done");
+      case 'c':
+        services::ClearScreen();
+        services::EndProgram(0, "term_probe: cleared");
       case 'a': std::abort();
       default: break;
     }

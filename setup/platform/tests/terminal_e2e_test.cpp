@@ -176,6 +176,14 @@ TEST_P(TerminalByType, NormalEndKeepsThePictureAndRestoresTheTerminal) {
   EXPECT_NE(out.find("\r\nterm_probe: done"), std::string::npos);
 }
 
+// A program that ends on a cleared screen leaves the prompt at the top, not at the bottom.
+TEST_P(TerminalByType, EndOnAClearedScreenPutsThePromptAtTheTop) {
+  Open({"/bin/sh", "-c", "\"$0\"; sleep 30", kProbe});
+  t.SendBytes("c");
+  ASSERT_TRUE(t.WaitForScreenText("term_probe: cleared")) << t.ScreenText();
+  EXPECT_EQ(t.RowText(1).substr(0, 19), "term_probe: cleared") << t.ScreenText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, TerminalByType, testing::ValuesIn(kTerms), TermName);
 
 struct StopCase {
