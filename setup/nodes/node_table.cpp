@@ -200,8 +200,11 @@ void EditNode(services::FileHandle handle, std::int32_t node, int row) {
   int column_index = 1;
   for (;;) {
     ShowHelp(column_index);
-    if (column_index == 3 && services::TrimText(Text(record.DropFolder)).empty())
-      Assign(record.DropFolder, DefaultFolder(node));
+    if (column_index == 3 && services::TrimText(Text(record.DropFolder)).empty()) {
+      // Without a default for this board the field is left exactly as it is, NULs included.
+      const std::string folder = DefaultFolder(node);
+      if (!folder.empty()) Assign(record.DropFolder, folder);
+    }
     std::string text = column_index == 1   ? Text(record.PortAddress)
                        : column_index == 2 ? Text(record.IrqLine)
                                            : Text(record.DropFolder);

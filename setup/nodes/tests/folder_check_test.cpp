@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "config/folder_check.h"
+#include "config/setup_loop.h"
 #include "node_fixture.h"
 
 namespace nodes_test {
@@ -84,6 +85,49 @@ TEST_F(FolderCheck, Outcomes) {
       EXPECT_FALSE(fs::exists(dir_ / "Nodes" / "DOORINFO.DAT"));
     }
     EXPECT_FALSE(fs::exists(dir_ / "NOWHERE"));
+  }
+}
+
+// Leaving setting 11 in the running field loop: where each way out leads next.
+TEST_F(FolderCheck, LeavingSettingElevenInTheFieldLoop) {
+  struct Case {
+    const char* name;
+    bool table;             // NODES\DOORINFO.DAT is there
+    std::vector<int> keys;  // once setting 11 is being edited
+    int row;                // row of the setting edited when the keys run out; 0: none
+    bool editor;            // the node table editor is up when the keys run out
+    bool question;          // the creation question is up when the keys run out
+    std::string setting;    // setting 11 afterwards
+  };
+  const int enter = key::kEnter, esc = key::kEscape, down = key::kDown;
+  const std::vector<Case> cases = {
+      {"present, Enter opens the editor", true, {enter}, 0, true, false, "NODES\\"},
+      {"and Escape there comes back to setting 11", true, {enter, esc}, 12, false, false, "NODES\\"},
+      {"present, Down moves on to setting 12", true, {down}, 14, false, false, "NODES\\"},
+      {"missing, Escape asks the creation question", false, {esc}, 0, false, true, "NODES\\"},
+      {"N empties setting 11 and stays on it", false, {esc, 'N'}, 12, false, false, ""},
+      {"Y creates the table and opens the editor", false, {esc, 'Y'}, 0, true, false, "NODES\\"},
+      {"and Escape there comes back to setting 11", false, {esc, 'Y', esc}, 12, false, false, "NODES\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    fs::create_directory(dir_ / "NODES");
+    if (c.table) WriteBytes(dir_ / "NODES" / "DOORINFO.DAT", DefaultTableBytes());
+    WriteBytes(dir_ / "BRIMVALE.CFG", "\r\n\r\n\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\nNODES\\\r\n\r\n\r\n\r\n");
+    Repeat(key::kDown, 10);  // settings 1 to 10
+    for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
+    EXPECT_FALSE(RunsToEnd([] { config::RunSetup(); }));
+    EXPECT_EQ(services::TrimText(config::Config()[11]), c.setting);
+    if (c.row) {
+      EXPECT_EQ(services::Screen().cursor_row, c.row);
+      EXPECT_EQ(Attr(c.row, 28), 31);  // its field is being edited
+    }
+    EXPECT_EQ(Text(kHelpMarkRow, 5, 6) == "HELP69", c.editor);
+    EXPECT_EQ(Text(kQuestionRow, 30, 26) == "CREATE THE NODE TABLE? Y/N", c.question);
+    const bool created = c.keys.size() > 1 && c.keys[1] == 'Y';
+    EXPECT_EQ(fs::exists(dir_ / "NODES" / "DOORINFO.DAT"), c.table || created);
   }
 }
 

@@ -48,6 +48,8 @@ TEST_F(NodeEditor, EntryPicture) {
   EXPECT_EQ(Text(20, 4, 74), std::string(74, ' '));  // help area blanked before screen 69
   EXPECT_EQ(Text(22, 4, 74), std::string(74, ' '));
   EXPECT_TRUE(SameCells(before, 23, 1, 25, 80));  // below the help area: untouched
+  EXPECT_TRUE(SameCells(before, 18, 1, 22, 3));   // and beside it
+  EXPECT_TRUE(SameCells(before, 18, 78, 22, 80));
 }
 
 struct PageCase {
@@ -116,7 +118,9 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
     const char* board;
     int node;
     std::string folder;
+    std::string in_file = std::string(40, ' ');  // the node's folder as the file holds it
   };
+  const std::string nuls(40, '\0');  // a folder left unset by another program
   const std::vector<Case> cases = {
       {"PCBoard", 7, "C:\\PCB\\NODE7\\"},
       {"Wildcat", 7, "C:\\WC30\\WCWORK\\NODE7\\"},
@@ -126,11 +130,15 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
       {"WILDCAT", 7, ""},
       {"GAP", 7, ""},
       {"", 7, ""},
+      {"PCBoard", 7, "C:\\PCB\\NODE7\\", nuls},
+      {"GAP", 7, nuls, nuls},  // no default: the field is offered as it is
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.board) + " node " + std::to_string(c.node));
+    SCOPED_TRACE(std::string(c.board) + " node " + std::to_string(c.node) + (c.in_file == nuls ? " NULs" : ""));
     services::ResetFileServices();
-    WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    std::string table = DefaultTableBytes();
+    table.replace(static_cast<std::size_t>(c.node - 1) * 46 + 6, 40, c.in_file);
+    WriteBytes(dir_ / "DOORINFO.DAT", table);
     config::Config()[5] = c.board;
     if (c.node == 250)
       Keys({key::kEnd});
@@ -180,6 +188,20 @@ TEST_F(NodeEditor, FolderIsStoredInCapitalsEndingInABackslash) {
     EXPECT_TRUE(LineAttr(6, kHighlight));
     EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
   }
+}
+
+// Enter on the folder column: the stored form is drawn back at once, before the port
+// column is edited.
+TEST_F(NodeEditor, FolderIsRedrawnAsStoredBeforeTheNextColumn) {
+  Keys({key::kEnter, key::kEnter, key::kEnter});
+  Type("c:\\doors\\node1");
+  Keys({key::kEnter});
+  EXPECT_FALSE(Edit());  // keys run out in the port column
+  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP70");
+  EXPECT_EQ(Text(6, 31, 40), "C:\\DOORS\\NODE1\\" + std::string(25, ' '));
+  EXPECT_EQ(Attr(6, 31), kNormal);
+  EXPECT_EQ(Attr(6, 70), kNormal);
+  EXPECT_EQ(Attr(6, 18), 31);
 }
 
 TEST_F(NodeEditor, EscapeInTheInterruptColumnKeepsTheValue) {
