@@ -10,15 +10,17 @@ namespace {
 // The six layouts. Fields in order: monthly name, score, date, zeroed word, all-time name,
 // score, date.
 constexpr std::array<LayoutDesc, 6> kLayouts{{
-    {ChampionLayout::SEVEN, 1382, ScoreKind::Scaled, 0, 30, 38, 48, 50, 80, 88},
-    {ChampionLayout::NINE, 90, ScoreKind::Scaled, 0, 30, 38, kNoField, 50, 80, kNoField},
-    {ChampionLayout::SN, 82, ScoreKind::Whole, 0, 30, 34, kNoField, 46, 76, kNoField},
-    {ChampionLayout::DG, 92, ScoreKind::Scaled, 0, 30, 38, 48, 52, 82, kNoField},
-    {ChampionLayout::KT, 1370, ScoreKind::Scaled, 0, 30, 38, kNoField, 48, 78, kNoField},
-    {ChampionLayout::JR, 1374, ScoreKind::Whole, 0, 30, 34, 44, 46, 76, 80},
+    {ChampionLayout::SEVEN, 1382, ScoreKind::ScaledScore, 0, 30, 38, 48, 50, 80, 88},
+    {ChampionLayout::NINE, 90, ScoreKind::ScaledScore, 0, 30, 38, kNoField, 50, 80, kNoField},
+    {ChampionLayout::SN, 82, ScoreKind::WholeScore, 0, 30, 34, kNoField, 46, 76, kNoField},
+    {ChampionLayout::DG, 92, ScoreKind::ScaledScore, 0, 30, 38, 48, 52, 82, kNoField},
+    {ChampionLayout::KT, 1370, ScoreKind::ScaledScore, 0, 30, 38, kNoField, 48, 78, kNoField},
+    {ChampionLayout::JR, 1374, ScoreKind::WholeScore, 0, 30, 34, 44, 46, 76, 80},
 }};
 
-constexpr std::size_t ScoreWidth(ScoreKind kind) { return kind == ScoreKind::Scaled ? 8 : 4; }
+constexpr std::size_t ScoreWidth(ScoreKind kind) {
+  return kind == ScoreKind::ScaledScore ? 8 : 4;
+}
 
 // Fields lie inside the record, in the given order, and never overlap.
 consteval bool LayoutIsSane(const LayoutDesc& d) {
@@ -173,7 +175,7 @@ double RoundHalfEven(double value) {
 }  // namespace
 
 bool StoreScore(ScoreKind kind, double value, int64_t* stored) {
-  if (kind == ScoreKind::Whole) {
+  if (kind == ScoreKind::WholeScore) {
     const double r = RoundHalfEven(value);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
     *stored = static_cast<int64_t>(r);
@@ -185,11 +187,8 @@ bool StoreScore(ScoreKind kind, double value, int64_t* stored) {
   return true;
 }
 
-std::string TodayText() {
-  const time_t now = std::time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  const int parts[3] = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+std::string DateText(int month, int day, int year) {
+  const int parts[3] = {month, day, year};
   const int widths[3] = {2, 2, 4};
   std::string text;
   for (int i = 0; i < 3; ++i) {
@@ -200,6 +199,13 @@ std::string TodayText() {
     text.append(field, static_cast<std::size_t>(widths[i]));
   }
   return text;
+}
+
+std::string TodayText() {
+  const time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  return DateText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
 }
 
 ScoreCheck PrepareChampionValues(const LayoutDesc& desc, const ChampionArgs& args,

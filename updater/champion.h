@@ -11,7 +11,7 @@
 enum class ChampionLayout : uint8_t { SEVEN = 1, NINE = 2, SN = 3, DG = 4, KT = 5, JR = 6 };
 
 // ScaledScore: signed 64-bit, score x 10,000. WholeScore: signed 32-bit, whole score.
-enum class ScoreKind : uint8_t { Scaled, Whole };
+enum class ScoreKind : uint8_t { ScaledScore, WholeScore };
 
 // Offset of a field the layout does not have.
 inline constexpr uint16_t kNoField = 0xFFFF;
@@ -62,7 +62,10 @@ double ReadScore(std::string_view text);
 // Writes `value` in decimal at `at`; returns the end. Room for 21 characters is enough.
 char* PutDecimal(char* at, long value);
 
-// Today's local date as MM-DD-YYYY (the year's last four digits).
+// A date as MM-DD-YYYY, each part with leading zeros (the year's last four digits).
+std::string DateText(int month, int day, int year);
+
+// Today's local date as DateText gives it.
 std::string TodayText();
 
 // The four values a new record carries, ready to be laid into the buffer.

@@ -170,6 +170,21 @@ std::string MakeCommandTail(int argc, const char* const* argv) {
   return start == std::string::npos ? std::string() : tail.substr(start);
 }
 
+ChampionArgs MakeChampionArgs(std::string_view tail, int* comma_count) {
+  ChampionArgs args;
+  args.tail = tail;
+  int commas = 0;
+  for (std::size_t i = 0; i < args.tail.size(); ++i) {
+    if (args.tail[i] != ',') continue;
+    ++commas;
+    if (commas == 1) args.p1 = i + 1;
+    if (commas == 2) args.p2 = i + 1;
+    if (commas == 3) args.p3 = i + 1;
+  }
+  *comma_count = commas;
+  return args;
+}
+
 FolderScan ScanFolder() {
   FolderScan scan;
   DIR* dir = opendir(".");
@@ -243,16 +258,8 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
     return Finish(out, terminal, kExitOk);
   }
 
-  ChampionArgs args;
-  args.tail = tail;
   int commas = 0;
-  for (std::size_t i = 0; i < args.tail.size(); ++i) {
-    if (args.tail[i] != ',') continue;
-    ++commas;
-    if (commas == 1) args.p1 = i + 1;
-    if (commas == 2) args.p2 = i + 1;
-    if (commas == 3) args.p3 = i + 1;
-  }
+  const ChampionArgs args = MakeChampionArgs(tail, &commas);
   if (args.tail.empty() || commas != 3) {
     PutLine(out, "Invalid or no command line parameters...");
     PutLine(out, "Aborting program...");

@@ -23,6 +23,10 @@ const GameTableEntry* FindGame(std::string_view name);
 // The arguments joined with single blanks, leading blanks and tabs removed.
 std::string MakeCommandTail(int argc, const char* const* argv);
 
+// The tail with the 1-based positions of its first three commas; `comma_count` gets the number
+// of all its commas (later ones are counted, not noted).
+ChampionArgs MakeChampionArgs(std::string_view tail, int* comma_count);
+
 // What one read of the current folder found.
 struct FolderScan {
   int error = 0;          // errno when the folder could not be read

@@ -221,6 +221,44 @@ TEST(TrophixRun, ShortLayoutsKeepTheirOddBytes) {
   EXPECT_EQ(nine.substr(88, 2), "\xCD\xCD");
 }
 
+TEST(TrophixRun, EveryGameTableRowGivesItsTitleBackupAndLayout) {
+  struct Row {
+    const char* file;
+    const char* title;
+    const char* backup;
+    std::size_t length;  // names the layout: the six lengths differ
+  };
+  const Row rows[] = {
+      {"MIDSTRID.CHP", "Mid-Stride", "MIDSTRID.OLD", 90},
+      {"DUO-DECK.CHP", "Duo-Deck Poker", "DUO-DECK.OLD", 90},
+      {"PALEHARB.CHP", "The Pale Harbor Card Game", "PALEHARB.OLD", 90},
+      {"NOGGINS.CHP", "Nimble Noggins", "NOGGINS.OLD", 90},
+      {"VERSRAIN.CHP", "Verse Rain", "VERSRAIN.OLD", 90},
+      {"RIDDLE.CHP", "The Riddle Foundry", "RIDDLE.OLD", 90},
+      {"CRATEPKR.CHP", "Crate Poker", "CRATEPKR.OLD", 90},
+      {"SOLGROVE.CHP", "Sol-Grove", "SOLGROVE.OLD", 1382},
+      {"REEFSOL.CHP", "Reef Solitaire", "REEFSOL.OLD", 1382},
+      {"CRWNFALL.CHP", "Crown Fall", "CRWNFALL.OLD", 90},
+      {"SNARLER.CHP", "Snarler", "SNARLER.OLD", 82},
+      {"DOUBLESG.CHP", "Double SolGrove", "DOUBLESG.OLD", 92},
+      {"SWAPPOKE.CHP", "Four Card Swap Poker", "SWAPPOKE.OLD", 90},
+      {"KETCH.CHP", "Ketch", "KETCH.OLD", 1370},
+      {"BRIMVALE.CHP", "Brimvale Hoard", "BRIMVALE.OLD", 1382},
+      {"ATOPTRIM.CHP", "Atop The Rim", "ATOPTRIM.OLD", 1382},
+      {"STRETCHF.CHP", "Stretch Fortune", "STRETCHF.OLD", 1382},
+      {"PAIRFIND.CHP", "Pair-Find", "PAIRFIND.OLD", 1382},
+      {"JESTREVL.CHP", "Jester's Revels", "JESTREVL.OLD", 1374},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    Folder f;
+    f.Put(row.file, "");
+    EXPECT_EQ(Trophix(f, {"a,1,b,2"}).out, Success(row.title, row.file, row.backup));
+    EXPECT_EQ(f.Get(row.file).size(), row.length);
+    EXPECT_EQ(f.Get(row.backup), "");
+  }
+}
+
 TEST(TrophixRun, BannerColumns) {
   // The list lines are 74 characters in three columns starting at characters 3, 27 and 51.
   const std::string banner = kBanner;
@@ -242,9 +280,19 @@ TEST(TrophixRun, BannerColumns) {
   EXPECT_EQ(lines[3], std::string(76, '-'));
 }
 
+// As root with the override of permissions dropped, mode bits hold again.
+std::vector<std::string> WithoutOverride(std::vector<std::string> args) {
+  std::vector<std::string> argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
+                                   TROPHIX_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 struct Refusal {
   const char* what;
-  std::vector<std::pair<std::string, std::string>> files;  // name, contents ("/" makes a folder)
+  // name, contents: "/" makes a folder, "@target" a symlink, "!bytes" a file of mode 0 (the run
+  // then has the root permission override dropped, so that the mode holds)
+  std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> args;
   std::string lines;  // after the banner
   int status;
@@ -255,9 +303,12 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
   const std::string working = Lines({"", "Working on The Riddle Foundry", ""});
   const std::string invalid = Lines({"Invalid or no command line parameters...", "Aborting program..."});
   const std::string not_found = Lines({"", "A Champion (.CHP) file not found.", "Program Aborted..."});
+  const std::string exists = Lines({"RIDDLE.OLD already exists.", "",
+                                    "Remove or Rename file and try again...", "Program Aborting..."});
   const Refusal cases[] = {
       {"no champion file, no tail", {}, {}, not_found, 0},
       {"no champion file, good tail", {{"README.TXT", "x"}}, {"a, 1, b, 2"}, not_found, 0},
+      {"no champion file, malformed tail", {{"RIDDLE.OLD", "old"}}, {"a, 1"}, not_found, 0},
       {"a folder named like a champion file", {{"RIDDLE.CHP", "/"}}, {"a, 1, b, 2"}, not_found, 0},
       {"empty tail", {{"RIDDLE.CHP", riddle}}, {}, working + invalid, 0},
       {"blank tail", {{"RIDDLE.CHP", riddle}}, {" \t "}, working + invalid, 0},
@@ -265,22 +316,16 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
       {"four commas", {{"RIDDLE.CHP", riddle}}, {"Smith, Bob, 1, c, 2"}, working + invalid, 0},
       {"backup present",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "old"}},
-       {"a, 1, b, 2"},
-       working + Lines({"RIDDLE.OLD already exists.", "", "Remove or Rename file and try again...",
-                        "Program Aborting..."}),
-       0},
+       {"a, 1, b, 2"}, working + exists, 0},
       {"backup present in lower case",
        {{"RIDDLE.CHP", riddle}, {"riddle.old", "old"}},
-       {"a, 1, b, 2"},
-       working + Lines({"RIDDLE.OLD already exists.", "", "Remove or Rename file and try again...",
-                        "Program Aborting..."}),
-       0},
+       {"a, 1, b, 2"}, working + exists, 0},
+      {"backup neither readable nor writable",
+       {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "!old"}},
+       {"a, 1, b, 2"}, working + exists, 0},
       {"backup name is a symlink",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "@victim"}, {"victim", "keep"}},
-       {"a, 1, b, 2"},
-       working + Lines({"RIDDLE.OLD already exists.", "", "Remove or Rename file and try again...",
-                        "Program Aborting..."}),
-       0},
+       {"a, 1, b, 2"}, working + exists, 0},
       {"game not in the table",
        {{"FOO.CHP", riddle}},
        {"a, 1, b, 2"},
@@ -314,17 +359,22 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     Folder f;
+    bool locked = false;
     for (const auto& [name, contents] : c.files) {
       if (contents == "/") {
         mkdir(f.At(name).c_str(), 0755);
       } else if (contents[0] == '@') {
         ASSERT_EQ(symlink(contents.c_str() + 1, f.At(name).c_str()), 0);
+      } else if (contents[0] == '!') {
+        f.Put(name, contents.substr(1));
+        ASSERT_EQ(chmod(f.At(name).c_str(), 0), 0);
+        locked = true;
       } else {
         f.Put(name, contents);
       }
     }
     const auto before = f.Snapshot();
-    const RunResult run = Trophix(f, c.args);
+    const RunResult run = locked && IsRoot() ? RunIn(f, WithoutOverride(c.args)) : Trophix(f, c.args);
     EXPECT_EQ(run.out, kBanner + c.lines);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(f.Snapshot(), before);
@@ -362,12 +412,13 @@ TEST(TrophixRun, TailIsTheArgumentsJoinedWithSingleBlanks) {
   struct Row {
     std::vector<std::string> args;
     std::string monthly, all_time;  // stored names without their filling blanks
+    int64_t monthly_score, all_time_score;  // x 10,000
   };
   const Row rows[] = {
-      {{"Bob", "Smith,", "12,", "Al", "Jones,", "5"}, "Bob Smith", " Al Jones"},
-      {{"  \t Bob  ,", "1,Al ,2"}, "Bob", "Al "},
-      {{"Bob,1,,2"}, "Bob", ""},
-      {{",,,"}, "", ""},
+      {{"Bob", "Smith,", "12,", "Al", "Jones,", "5"}, "Bob Smith", " Al Jones", 120000, 50000},
+      {{"  \t Bob  ,", "1,Al ,2"}, "Bob", "Al ", 10000, 20000},
+      {{"Bob,1,,2"}, "Bob", "", 10000, 20000},
+      {{",,,"}, "", "", 0, 0},  // four empty texts
   };
   for (const Row& row : rows) {
     Folder f;
@@ -377,6 +428,11 @@ TEST(TrophixRun, TailIsTheArgumentsJoinedWithSingleBlanks) {
     const Bytes rec = f.Get("PALEHARB.CHP");
     EXPECT_EQ(rec.substr(0, 30), row.monthly + std::string(30 - row.monthly.size(), ' '));
     EXPECT_EQ(rec.substr(50, 30), row.all_time + std::string(30 - row.all_time.size(), ' '));
+    Bytes scores(8, '\0');
+    PutLE(scores, 0, row.monthly_score, 8);
+    EXPECT_EQ(rec.substr(30, 8), scores);
+    PutLE(scores, 0, row.all_time_score, 8);
+    EXPECT_EQ(rec.substr(80, 8), scores);
   }
 }
 
@@ -395,14 +451,6 @@ TEST(TrophixRun, NewFileTakesOwnerAndModeBackupKeepsThem) {
     EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
   }
   EXPECT_EQ(f.Get("KETCH.OLD"), Pattern(1400));
-}
-
-// As root with the override of permissions dropped, mode bits hold again.
-std::vector<std::string> WithoutOverride(std::vector<std::string> args) {
-  std::vector<std::string> argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
-                                   TROPHIX_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
 }
 
 TEST(TrophixRun, ReadOnlyChampionFileStillGivesItsBytes) {

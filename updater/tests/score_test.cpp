@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "champion.h"
+#include "driver.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ const ScoreCase kScores[] = {
     {"000000000000000007", 7, 70000},   // 18 digits: all taken
     {"0000000000000000007", 0, 0},      // the 19th digit only multiplies by ten
     {"0000000000000000007.5", 0, 0},
+    {"0000000000000000019E-1", 1, 10000},  // 18 digits 0..01, then x10, then x0.1
+    {"0.00000000000000000" "9E18", 0, 0},   // a 19th digit after the point adds nothing
+    {"0000000000000012.509", 12, 125000},  // the 9 is the 19th digit: dropped
     {"1E-999", 0, 0},
     {"2147483647", 2147483647, 21474836470000},
     {"2147483648", kOut, 21474836480000},
@@ -72,12 +76,12 @@ TEST(Score, ReadAndStoreTable) {
     SCOPED_TRACE(std::string("score text \"") + c.text + "\"");
     const double value = ReadScore(c.text);
     int64_t stored = 0;
-    const bool whole = StoreScore(ScoreKind::Whole, value, &stored);
+    const bool whole = StoreScore(ScoreKind::WholeScore, value, &stored);
     EXPECT_EQ(whole, c.whole.has_value());
     if (whole && c.whole) {
       EXPECT_EQ(stored, *c.whole);
     }
-    const bool scaled = StoreScore(ScoreKind::Scaled, value, &stored);
+    const bool scaled = StoreScore(ScoreKind::ScaledScore, value, &stored);
     EXPECT_EQ(scaled, c.scaled.has_value());
     if (scaled && c.scaled) {
       EXPECT_EQ(stored, *c.scaled);
@@ -91,16 +95,8 @@ TEST(Score, ExponentBeyondDoubleIsInfinite) {
 }
 
 ChampionArgs Args(const char* tail) {
-  ChampionArgs args;
-  args.tail = tail;
   int commas = 0;
-  for (std::size_t i = 0; i < args.tail.size(); ++i) {
-    if (args.tail[i] != ',') continue;
-    ++commas;
-    (commas == 1 ? args.p1 : commas == 2 ? args.p2 : args.p3) = i + 1;
-    if (commas == 3) break;
-  }
-  return args;
+  return MakeChampionArgs(tail, &commas);
 }
 
 TEST(ChampionArgs, FourTextsBetweenTheCommas) {
@@ -109,6 +105,12 @@ TEST(ChampionArgs, FourTextsBetweenTheCommas) {
   EXPECT_EQ(MonthlyScoreText(a), " 12.5");
   EXPECT_EQ(AllTimeNameText(a), " Al");
   EXPECT_EQ(AllTimeScoreText(a), "7 ");
+  int commas = 0;
+  const ChampionArgs four = MakeChampionArgs("Smith, Bob, 1, c, 2", &commas);
+  EXPECT_EQ(commas, 4);  // later commas are counted, not noted
+  EXPECT_EQ(four.p1, 6u);
+  EXPECT_EQ(four.p2, 11u);
+  EXPECT_EQ(four.p3, 14u);
   const ChampionArgs empty = Args(",,,");
   EXPECT_EQ(MonthlyNameText(empty), "");
   EXPECT_EQ(MonthlyScoreText(empty), "");
@@ -151,6 +153,13 @@ TEST(ChampionFields, OutOfRangeScoreIsNamed) {
   EXPECT_EQ(PrepareChampionValues(LayoutOf(ChampionLayout::SEVEN), Args("a, 3E9, b, 1E15"),
                                   &values),
             ScoreCheck::AllTimeOutOfRange);
+}
+
+TEST(Date, MonthDayYearWithLeadingZeros) {
+  EXPECT_EQ(DateText(3, 5, 2000), "03-05-2000");
+  EXPECT_EQ(DateText(12, 31, 1999), "12-31-1999");
+  EXPECT_EQ(DateText(1, 9, 2038), "01-09-2038");
+  EXPECT_EQ(DateText(10, 10, 987), "10-10-0987");
 }
 
 TEST(Date, TodayIsMonthDayYear) {
