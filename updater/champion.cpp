@@ -25,8 +25,8 @@ constexpr std::size_t ScoreWidth(ScoreKind kind) {
 // Fields lie inside the record, in the given order, and never overlap.
 consteval bool LayoutIsSane(const LayoutDesc& d) {
   const std::size_t score = ScoreWidth(d.score_kind);
-  const uint16_t offsets[] = {d.monthly_name,  d.monthly_score,  d.monthly_date, d.zeroed_word,
-                              d.all_time_name, d.all_time_score, d.all_time_date};
+  const uint16_t offsets[] = {d.MonthlyName,  d.MonthlyScore,  d.MonthlyDate, d.ZeroedWord,
+                              d.AllTimeName, d.AllTimeScore, d.AllTimeDate};
   const std::size_t widths[] = {kNameWidth, score, kDateWidth, kZeroedWordWidth,
                                 kNameWidth, score, kDateWidth};
   std::size_t end = 0;
@@ -225,11 +225,11 @@ void SetChampionFields(const LayoutDesc& desc, const ChampionValues& values, std
                        std::span<uint8_t> record) {
   uint8_t* r = record.data();
   const std::size_t score = ScoreWidth(desc.score_kind);
-  PutName(r + desc.monthly_name, values.monthly_name);
-  PutLittleEndian(r + desc.monthly_score, static_cast<uint64_t>(values.monthly_score), score);
-  PutName(r + desc.all_time_name, values.all_time_name);
-  PutLittleEndian(r + desc.all_time_score, static_cast<uint64_t>(values.all_time_score), score);
-  std::memcpy(r + desc.monthly_date, date.data(), kDateWidth);
-  if (desc.all_time_date != kNoField) std::memcpy(r + desc.all_time_date, date.data(), kDateWidth);
-  if (desc.zeroed_word != kNoField) PutLittleEndian(r + desc.zeroed_word, 0, kZeroedWordWidth);
+  PutName(r + desc.MonthlyName, values.monthly_name);
+  PutLittleEndian(r + desc.MonthlyScore, static_cast<uint64_t>(values.monthly_score), score);
+  PutName(r + desc.AllTimeName, values.all_time_name);
+  PutLittleEndian(r + desc.AllTimeScore, static_cast<uint64_t>(values.all_time_score), score);
+  std::memcpy(r + desc.MonthlyDate, date.data(), kDateWidth);
+  if (desc.AllTimeDate != kNoField) std::memcpy(r + desc.AllTimeDate, date.data(), kDateWidth);
+  if (desc.ZeroedWord != kNoField) PutLittleEndian(r + desc.ZeroedWord, 0, kZeroedWordWidth);
 }

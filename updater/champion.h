@@ -28,13 +28,13 @@ struct LayoutDesc {
   ChampionLayout layout;
   uint16_t record_length;
   ScoreKind score_kind;
-  uint16_t monthly_name;
-  uint16_t monthly_score;
-  uint16_t monthly_date;
-  uint16_t zeroed_word;
-  uint16_t all_time_name;
-  uint16_t all_time_score;
-  uint16_t all_time_date;
+  uint16_t MonthlyName;
+  uint16_t MonthlyScore;
+  uint16_t MonthlyDate;
+  uint16_t ZeroedWord;
+  uint16_t AllTimeName;
+  uint16_t AllTimeScore;
+  uint16_t AllTimeDate;
 };
 
 const LayoutDesc& LayoutOf(ChampionLayout layout);
