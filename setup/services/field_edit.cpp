@@ -1,6 +1,7 @@
 #include "services/field_edit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace services {
@@ -16,7 +17,7 @@ struct EditorMemory {
   int row = 0;
   int first = 0;  // first and last cell of the field
   int last = 0;
-  int width = 0;  // 0: no field remembered yet
+  int width = 0;  // the text's length at the fresh edit; 0: no field remembered yet
   std::uint8_t edit_attribute = 0;
   bool upper_case = false;
   bool insert = false;
@@ -147,11 +148,18 @@ bool HandleKey(Edit& e, KeyCode& key, const std::string& original) {
   }
 }
 
-// The used length: the place of the last non-blank character, 0 when there is none.
-int UsedLength(const std::string& text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return static_cast<int>(n);
+// The used length: the place in the field of its last non-blank character, 0 when there
+// is none. Places past the screen's edge hold the text's own characters.
+int UsedLength(const EditorMemory& m, const std::string& text) {
+  const int on_screen = m.last - m.first + 1;
+  for (int at = m.width - 1; at >= 0; --at) {
+    const auto i = static_cast<std::size_t>(at);
+    const char ch = at < on_screen      ? static_cast<char>(FieldCell(m, m.first + at).ch)
+                    : i < text.size() ? text[i]
+                                      : ' ';
+    if (ch != ' ') return at + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -180,15 +188,15 @@ void EditField(std::string& text, int& used_length, KeyCode& key, int numeric_on
     // Only the part of the field that lies inside the grid is edited; a field wholly
     // outside it is treated as empty.
     const bool on_grid = row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenCols;
-    const int width = on_grid ? static_cast<int>(std::min<std::size_t>(text.size(), kScreenCols - column + 1)) : 0;
+    const int cells = on_grid ? static_cast<int>(std::min<std::size_t>(text.size(), kScreenCols - column + 1)) : 0;
     m.row = on_grid ? row - 1 : 0;
     m.first = m.last = on_grid ? column - 1 : 0;
-    m.width = width;
-    if (width == 0) {
+    m.width = cells == 0 ? 0 : static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    if (cells == 0) {
       SetShape(m.shape_start, m.shape_end);
       return;
     }
-    m.last = m.first + width - 1;
+    m.last = m.first + cells - 1;
     DrawText(m, text, m.upper_case, edit_attr);
     e.cursor = m.first;
   }
@@ -209,7 +217,7 @@ void EditField(std::string& text, int& used_length, KeyCode& key, int numeric_on
     std::size_t at = static_cast<std::size_t>(col - m.first);
     if (at < text.size()) text[at] = static_cast<char>(FieldCell(m, col).ch);
   }
-  used_length = UsedLength(text);
+  used_length = UsedLength(m, text);
   PaintField(m, static_cast<std::uint8_t>(exit_attribute & 0xFF));
   SetShape(m.shape_start, m.shape_end);
 }

@@ -432,6 +432,21 @@ void FailCreateDenied(const std::string& path, std::string_view name, int sys_er
     Fail(Why::kAccessDenied, name, sys_error);
 }
 
+// Looks at a file just opened for writing: one without any write permission is read-only
+// for everybody, root included. On failure records `read_only` (or the system's error),
+// closes fd and returns false.
+bool WritableOpen(int fd, std::string_view name, Why read_only, struct stat& st) {
+  if (::fstat(fd, &st) != 0) {
+    FailErrno(errno, name);
+  } else if (ReadOnlyMode(st.st_mode)) {
+    Fail(read_only, name, 0, "File is read-only");
+  } else {
+    return true;
+  }
+  ::close(fd);
+  return false;
+}
+
 bool CloseChecked(int fd, std::string_view name) {
   if (::close(fd) != 0 && errno != EINTR) {
     FailErrno(errno, name);
@@ -505,18 +520,8 @@ void OpenFile(std::string_view name, FileHandle& handle) {
     FailErrno(errno, name);
     return;
   }
-  // A file without any write permission is read-only for everybody, root included.
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    FailErrno(errno, name);
-    ::close(fd);
-    return;
-  }
-  if (ReadOnlyMode(st.st_mode)) {
-    Fail(Why::kAccessDenied, name, 0, "File is read-only");
-    ::close(fd);
-    return;
-  }
+  if (!WritableOpen(fd, name, Why::kAccessDenied, st)) return;
   OpenSlot& slot = State().slots[static_cast<std::size_t>(index)];
   slot.fd = fd;
   slot.name.assign(name);
@@ -555,16 +560,7 @@ void CreateEmptyFile(std::string_view name) {
       return;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      FailErrno(errno, name);
-      ::close(fd);
-      return;
-    }
-    if (ReadOnlyMode(st.st_mode)) {
-      Fail(Why::kReadOnlyFile, name);
-      ::close(fd);
-      return;
-    }
+    if (!WritableOpen(fd, name, Why::kReadOnlyFile, st)) return;
     if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
       FailErrno(errno, name);
       ::close(fd);

@@ -6,7 +6,8 @@
 // wherever the entries point. Screen data is text in code page 437 with ESC commands:
 //   ESC F c   foreground c      ESC B c   background c   (c = '0' counts as 0)
 //   ESC J n   n blanks          ESC P r c position row r, column c
-// Any other byte after ESC is drawn as an ordinary character and the ESC is dropped.
+// Any other byte after ESC: the ESC is dropped and the walk goes on at that byte, which is
+// an ordinary character unless it is another ESC.
 #pragma once
 
 #include <cstddef>

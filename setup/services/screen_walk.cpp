@@ -58,9 +58,9 @@ void DrawScreenData(std::string_view data) {
     const bool takes_one = letter == 'F' || letter == 'B' || letter == 'J';
     const bool takes_two = letter == 'P';
     if (!takes_one && !takes_two) {
-      // Only the ESC is used: the letter, whatever it is, starts the next pending text.
-      pending = i + 1;
-      i += 2;
+      // Only the ESC is used; the walk goes on with the letter, so a second ESC there
+      // starts a command of its own.
+      pending = i = i + 1;
       continue;
     }
     const std::size_t needed = takes_two ? 4 : 3;

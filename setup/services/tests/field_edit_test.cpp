@@ -386,10 +386,16 @@ TEST_F(EditFieldTest, ResumeWithTextOfOtherLengthStaysInTheField) {
   EXPECT_EQ(RowText(kRow, kCol, kCol + 3), "    ");
   EditRun shorter = Run("xy", kCtrlA, {-19, 13});  // written again from the shorter text
   EXPECT_EQ(shorter.text, "xy");
+  EXPECT_EQ(shorter.used, 2);
   EXPECT_EQ(RowText(kRow, kCol, kCol + 4), "xy   ");
+  // The used length is found in the field's cells, not in the longer text.
   EditRun longer = Run("123456", kCtrlA, {-79, 'z', 13});
   EXPECT_EQ(longer.text, "xyz 56");
+  EXPECT_EQ(longer.used, 3);
   EXPECT_EQ(RowText(kRow, kCol, kCol + 5), "xyz   ");
+  EditRun none = Run("", kCtrlA, {13});
+  EXPECT_EQ(none.text, "");
+  EXPECT_EQ(none.used, 3);
 }
 
 }  // namespace

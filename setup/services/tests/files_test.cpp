@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory_console.h"
@@ -305,6 +306,42 @@ TEST_F(FilesTest, OpenNeverCreatesAndLaterSuccessClearsTheError) {
   EXPECT_EQ(LastFailed(), 0);
   EXPECT_EQ(LastFailureText(), "");
   EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 0u);
+}
+
+// Every operation starts by clearing the error of the one before it.
+TEST_F(FilesTest, EveryOperationStartsWithNoError) {
+  WriteFileBytes("DATA.DAT", "AB\r\nCDEFGH");
+  FileHandle h = Open("DATA.DAT");
+  ASSERT_GE(h, 5);
+  std::string scratch(80, ' ');
+  std::string text(2, ' ');
+  std::uint32_t value = 0;
+  std::vector<std::uint8_t> record(2, 'r');
+  FileHandle other = -1;
+  const std::vector<std::pair<const char*, std::function<void()>>> ops = {
+      {"FileExists", [&] { EXPECT_EQ(FileExists("DATA.DAT"), -1); }},
+      {"OpenFile", [&] { OpenFile("data.dat", other); }},
+      {"CloseFile", [&] { CloseFile(other); }},
+      {"CreateEmptyFile", [&] { CreateEmptyFile("NEW.DAT"); }},
+      {"SeekFile", [&] { SeekFile(h, 0); }},
+      {"ReadLine", [&] { EXPECT_EQ(ReadLine(h, scratch), "AB"); }},
+      {"ReadBytes", [&] { ReadBytes(h, text); }},
+      {"ReadValue", [&] { ReadValue(h, value, 2); }},
+      {"ReadRecord", [&] { ReadRecord(h, record, 2, 2); }},
+      {"WriteText", [&] { WriteText(h, "x"); }},
+      {"WriteRecord", [&] { WriteRecord(h, record, 1, 2); }},
+      {"ReplaceFile", [&] { ReplaceFile("NEW.DAT", "y"); }},
+  };
+  for (const auto& [what, op] : ops) {
+    SCOPED_TRACE(what);
+    FileHandle missing = 0;
+    OpenFile("MISSING.DAT", missing);
+    ASSERT_EQ(LastErrorNumber(), 53);
+    op();
+    EXPECT_EQ(LastErrorNumber(), 0);
+    EXPECT_EQ(LastFailed(), 0);
+  }
+  CloseFile(h);
 }
 
 TEST_F(FilesTest, CreateEmptyFileCutsAnExistingFileAndKeepsItsMode) {

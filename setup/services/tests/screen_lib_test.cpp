@@ -150,6 +150,20 @@ TEST_F(ShowScreenTest, EntryOffsetWrapsIn16Bits) {
   EXPECT_EQ(RowText(5, 10, 11), "Hi");
 }
 
+// Only the low 16 bits of the data length count: 0x10000 + 12 reads the 12 bytes of "Hi"
+// and no run of blanks after them.
+TEST_F(ShowScreenTest, DataLengthCountsOnlyItsLow16Bits) {
+  std::string library = Library({kHi});
+  std::string length;
+  PutLe32(length, 0x10000u + static_cast<std::uint32_t>(kHi.size()));
+  library.replace(4, 4, length);
+  Write("BRIMVALE.SLB", library);
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+  EXPECT_EQ(CellOf(Screen(), 5, 12).attr, 7);
+  EXPECT_FALSE(LastFailed());
+}
+
 // The compiled library of the build draws the setup screen.
 TEST_F(ShowScreenTest, CompiledLibraryDrawsTheSetupScreen) {
   const fs::path built = fs::path(BRIMVALE_BINARY_DIR) / "BRIMVALE.SLB";

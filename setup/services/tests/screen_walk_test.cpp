@@ -93,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A small f is not a command either: it is drawn, and the 0x0E after it too.
         WalkCase{"CommandLettersAreCapitalsOnly", kPos5x10 + Esc('F', {7}) + Esc('f', {14}) + "z",
                  {{5, 10, "f\x0Ez", 7}}},
-        WalkCase{"EscAfterEscIsDrawnAsText", kPos5x10 + Esc('F', {7}) + "\x1B\x1B" "F",
-                 {{5, 10, "\x1B" "F", 7}}},
+        // The first ESC alone is dropped; the second starts a command, here one cut short.
+        WalkCase{"EscAfterEscStartsACommand", kPos5x10 + Esc('F', {7}) + "a\x1B\x1B" "F\x0E" "b",
+                 {{5, 10, "a", 7}, {5, 11, "b", 14}}},
+        WalkCase{"EscAfterEscThenCutShort", kPos5x10 + Esc('F', {7}) + "\x1B\x1B" "F", {}},
         WalkCase{"EscAsLastByteFlushesAndEnds", kPos5x10 + Esc('F', {7}) + "end\x1B", {{5, 10, "end", 7}}},
         WalkCase{"BlankRunOfZeroDrawsNothing", kPos5x10 + Esc('F', {7}) + "a" + Esc('J', {0}) + "b",
                  {{5, 10, "ab", 7}}},
