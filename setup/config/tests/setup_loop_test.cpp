@@ -213,6 +213,8 @@ TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
     // Escape runs the rule before the exit question comes up.
     if (c.exit_key == key::kEscape) {
       EXPECT_EQ(s.moments.back().help, "S75");
+      // Setting 8 is not redrawn by the rule.
+      EXPECT_EQ(TextAt(s.moments.back().screen, 9, 28, 6), "      ");
     }
     if (moves) {
       // Shown when setting 8 is edited.
