@@ -84,8 +84,18 @@ void SaveConfig(DoorConfig& cfg) {
     content += cfg[n];
     content += "\r\n";
   }
+  const std::string name = ConfigFileName();
+  // The old file must open for writing, as it would have to be rewritten in place. A rename
+  // from a writable folder would otherwise replace a file this user may not even read
+  // (which therefore loaded as empty settings) with those empty settings.
+  if (services::FileExists(name)) {
+    services::FileHandle handle = -1;
+    services::OpenFile(name, handle);
+    if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
+    services::CloseFile(handle);
+  }
   // Written beside the old file and renamed over it: a failed save leaves the old file.
-  services::ReplaceFile(ConfigFileName(), content);
+  services::ReplaceFile(name, content);
   if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
 }
 

@@ -17,7 +17,7 @@ struct BoardType {
 };
 
 // Board software by number 1 to 18; the names are the outside programs' own spellings.
-constexpr std::array<BoardType, 18> kBoardTypes = {{
+constexpr std::array<BoardType, 18> BoardTypeTable = {{
     {"Wildcat", "DOOR.SYS", "WCNODEID"},
     {"Wildcat", "CALLINFO.BBS", ""},
     {"PCBoard", "DOOR.SYS", "PCBNODE"},
@@ -39,7 +39,7 @@ constexpr std::array<BoardType, 18> kBoardTypes = {{
 }};
 
 // Drop files by number 1 to 5.
-constexpr std::array<std::string_view, 5> kDropFiles = {
+constexpr std::array<std::string_view, 5> DropFileTable = {
     "DOOR.SYS", "CALLINFO.BBS", "SFDOORS.DAT", "DORINFO1.DEF", "CHAIN.TXT",
 };
 
@@ -85,9 +85,9 @@ void Redraw(const std::string& setting, int row, int width) {
 void PickBoardType(services::KeyCode&) {
   DoorConfig& cfg = Config();
   long n = ReadNumber(services::TrimText(cfg[5]));
-  if (n > static_cast<long>(kBoardTypes.size())) n = 0;
+  if (n > static_cast<long>(BoardTypeTable.size())) n = 0;
   if (n >= 1) {
-    const BoardType& row = kBoardTypes[static_cast<std::size_t>(n - 1)];
+    const BoardType& row = BoardTypeTable[static_cast<std::size_t>(n - 1)];
     cfg[5] = row.board;
     cfg[6] = row.drop;
     if (!row.node_id.empty()) cfg[10] = row.node_id;
@@ -99,8 +99,8 @@ void PickDropFile(services::KeyCode&) {
   DoorConfig& cfg = Config();
   const char first = cfg[6].empty() ? '\0' : cfg[6][0];
   int n = first >= '0' && first <= '9' ? first - '0' : 0;
-  if (n > static_cast<int>(kDropFiles.size())) n = 0;
-  if (n >= 1) cfg[6] = kDropFiles[static_cast<std::size_t>(n - 1)];
+  if (n > static_cast<int>(DropFileTable.size())) n = 0;
+  if (n >= 1) cfg[6] = DropFileTable[static_cast<std::size_t>(n - 1)];
   Redraw(cfg[6], kDropRow, kDropWidth);
   if (std::string_view(cfg[6]).substr(0, 7) == "DORINFO") ShowDropFileNote();
 }

@@ -51,7 +51,8 @@ TEST(PickBoardType, TableOfCases) {
     Config()[5] = typed;
     Config()[6] = "OLD.DRP";
     Config()[10] = "OLDNODE";
-    Paint(6, 20, 6, 60);
+    Paint(6, 20, 11, 60);
+    const platform::ScreenImage before = services::Screen();
     platform::KeyCode key = services::key::kEnter;
     config::PickBoardType(key);
     EXPECT_EQ(key, services::key::kEnter);
@@ -67,6 +68,9 @@ TEST(PickBoardType, TableOfCases) {
     for (int col = 28; col < 48; ++col) EXPECT_EQ(AttrAt(screen, 6, col), 0x0f) << col;
     EXPECT_EQ(AttrAt(screen, 6, 27), 0x1e);
     EXPECT_EQ(AttrAt(screen, 6, 48), 0x1e);
+    // Settings 6 and 10 are not redrawn.
+    for (int row = 7; row <= 11; ++row)
+      EXPECT_EQ(TextAt(screen, row, 20, 41), TextAt(before, row, 20, 41)) << row;
     // Picking a board never shows the drop-file note, even for a DORINFO board.
     EXPECT_EQ(session.memory.key_waits, 0);
   }

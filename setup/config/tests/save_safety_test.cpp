@@ -83,13 +83,15 @@ TEST(SaveSafety, KilledAtAnyPointLeavesTheOldOrTheNewFile) {
 
 // A save that cannot be written keeps the old file, leaves no temporary file, and ends the
 // program with one line on standard error saying why. Root ignores file modes, so the
-// failures are real ones: a full tmpfs and a read-only bind mount in a private mount space.
+// failures are real ones: a full tmpfs and a read-only bind mount in a private mount space,
+// and another user's file in a folder everybody may write to, saved with root's rights dropped.
 TEST(SaveSafety, FullDiskAndReadOnlyFolderKeepTheOldFile) {
   if (geteuid() != 0 || !Available("unshare -m true")) GTEST_SKIP() << "needs root and unshare -m";
   struct Case {
     std::string name;
     std::string setup;  // shell commands run with $D the game folder, old file in place
     std::string reason;
+    std::string runner = "";  // put before the probe's command
   };
   const std::vector<Case> cases = {
       {"full disk",
@@ -99,6 +101,9 @@ TEST(SaveSafety, FullDiskAndReadOnlyFolderKeepTheOldFile) {
       {"read-only folder",
        "cp \"$O\"/BRIMVALE.CFG \"$D\"/ && mount --bind \"$D\" \"$D\" && mount -o remount,bind,ro \"$D\"",
        "Read-only file system"},
+      {"file the user may not open",
+       "cp \"$O\"/BRIMVALE.CFG \"$D\"/ && chmod 0600 \"$D\"/BRIMVALE.CFG && chmod 0777 \"$D\" && chmod 0711 \"$O\"",
+       "Permission denied", "setpriv --reuid=65534 --regid=65534 --clear-groups "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +111,7 @@ TEST(SaveSafety, FullDiskAndReadOnlyFolderKeepTheOldFile) {
     fs::create_directory("game");
     WriteBytes("BRIMVALE.CFG", kOld);
     const std::string script = "D=" + Quoted(out.path() / "game") + "; O=" + Quoted(out.path()) + "; " + c.setup +
-                               " && { " + kProbe + " \"$D\" 2>\"$O\"/stderr; echo $? >\"$O\"/status; }; " +
+                               " && { " + c.runner + kProbe + " \"$D\" 2>\"$O\"/stderr; echo $? >\"$O\"/status; }; " +
                                "cp \"$D\"/BRIMVALE.CFG \"$O\"/after; ls -A \"$D\" >\"$O\"/listing";
     ASSERT_EQ(Shell("unshare -m --propagation private sh -c " + ShellWord(script)), 0);
     EXPECT_EQ(ReadBytes("status"), "3\n");

@@ -63,6 +63,11 @@ TEST_F(LoopTest, StartsWithTheNoticeWhenThereIsNoFile) {
   EXPECT_EQ(TextAt(now, 20, 16, 48), std::string(48, ' '));
   for (int c = 16; c <= 63; ++c) EXPECT_EQ(AttrAt(now, 20, c), 0x0f) << c;
   EXPECT_EQ(TextAt(now, 1, 1, 3), "S51");
+  // Every other setting is empty and shown empty; setting 4 is neither Y nor N.
+  for (int s = 2; s <= 14; ++s) {
+    EXPECT_EQ(Config()[s], "") << s;
+    EXPECT_EQ(TextAt(now, RowOf(s), 28, static_cast<int>(kWidths[s - 1])), std::string(kWidths[s - 1], ' ')) << s;
+  }
   ASSERT_EQ(SettingsAsked(), std::vector<int>({1}));
   // Setting 1 is edited: 40 blanks in white on blue.
   EXPECT_EQ(TextAt(now, 2, 28, 40), std::string(40, ' '));
@@ -189,6 +194,7 @@ TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
       {"", key::kEnter, "NODOT", ""},
       {"KEEP", key::kEnter, "GAME.EXE", "KEEP"},
       {"", key::kTab, "GAME.EXE", ""},
+      {"", key::kEscape, "GAME.EXE", "GAME."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed7 + " / " + c.stored8 + " / " + std::to_string(c.exit_key));
@@ -199,11 +205,18 @@ TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
     for (int i = 0; i < 6; ++i) s.Keys({key::kDown});
     for (char ch : c.typed7) s.Keys({static_cast<platform::KeyCode>(ch)});
     s.Keys({c.exit_key});
-    if (c.exit_key != key::kTab) s.Keys({key::kUp});
+    const bool moves = c.exit_key == key::kEnter || c.exit_key == key::kDown;
+    if (moves) s.Keys({key::kUp});
     RunUntilStop([] { config::RunSetup(); });
     std::string got = services::TrimText(Config()[8]);
     EXPECT_EQ(got, c.want8);
-    if (c.exit_key != key::kTab) {
+    // Escape runs the rule before the exit question comes up.
+    if (c.exit_key == key::kEscape) {
+      EXPECT_EQ(s.moments.back().help, "S75");
+      // Setting 8 is not redrawn by the rule.
+      EXPECT_EQ(TextAt(s.moments.back().screen, 9, 28, 6), "      ");
+    }
+    if (moves) {
       // Shown when setting 8 is edited.
       ASSERT_GE(s.moments.size(), 2u);
       const KeyMoment& at8 = s.moments[s.moments.size() - 2];
@@ -317,6 +330,101 @@ TEST_F(LoopTest, FailedSaveLeavesTheSavingNoticeAndSaysWhy) {
   EXPECT_FALSE(SomePictureShows("Configuration file written.", 21, 27));
   EXPECT_EQ(TextAt(services::Screen(), 19, 4, 3), "S76");
   EXPECT_TRUE(fs::is_directory("BRIMVALE.CFG"));
+}
+
+// The flags of every row of the field table: "ab" typed into each field and left with Down.
+TEST_F(LoopTest, EachFieldTakesWhatItsFlagsAllow) {
+  // A node table in folder AB, so that leaving setting 11 with Down moves on.
+  fs::create_directory("AB");
+  WriteBytes("AB/DOORINFO.DAT", std::string(250 * 46, ' '));
+  for (int s = 1; s <= 14; ++s) {
+    session.Type("ab");
+    session.Keys({key::kDown});
+  }
+  Run();
+  // One-character fields take a character each and are edited again; numeric fields
+  // ignore letters.
+  const std::vector<std::string> want = {"ab", "ab", "B",  "B",     "ab", "AB", "AB",
+                                         "AB", "ab", "AB", "AB\\", "",   "",   ""};
+  for (int s = 1; s <= 14; ++s) EXPECT_EQ(services::TrimText(Config()[s]), want[static_cast<std::size_t>(s - 1)]) << s;
+  EXPECT_EQ(SettingsAsked().back(), 1);
+}
+
+// Where the tail of a help-area screen is drawn: a different cell for each screen.
+ScreenSpot TailOf(int screen) { return {18 + screen % 5, 10 + screen % 60}; }
+
+// Screen 51 covers rows 17 to 23 with "#"; the help-area screens draw a tail besides their mark.
+std::string FramedExtra(int screen) {
+  if (screen == 51) {
+    std::string out;
+    for (int r = 17; r <= 23; ++r) out += DrawAt(r, 1, std::string(80, '#'), 0x1e);
+    return out;
+  }
+  if ((screen >= 52 && screen <= 65) || screen == 75 || screen == 76) {
+    const ScreenSpot t = TailOf(screen);
+    return DrawAt(t.row, t.column, "T" + std::to_string(screen));
+  }
+  return {};
+}
+
+// Each help text, the exit question and the saving notice come on a blank help area
+// (rows 18 to 22, columns 4 to 77), and nothing around it is touched.
+TEST_F(LoopTest, HelpAreaIsBlankedBeforeEachScreenInIt) {
+  WriteTestScreenLibrary(dir.path(), FramedExtra);
+  WriteBytes("BRIMVALE.CFG", CrLfLines({"one"}));
+  session.Keys({key::kDown, key::kEscape, key::kEscape, key::kUp, key::kUp, key::kEscape, 'Y'});
+  const Outcome out = Run();
+  ASSERT_TRUE(out.ended);
+
+  // The help area as screen `screen` alone draws it, plus `more` at (row, column).
+  auto expected = [](int screen, const std::string& more = "", int row = 0, int column = 0) {
+    std::vector<std::string> area(5, std::string(74, ' '));
+    auto put = [&](int r, int c, const std::string& text) { area[static_cast<std::size_t>(r - 18)].replace(static_cast<std::size_t>(c - 4), text.size(), text); };
+    put(SpotOf(screen).row, SpotOf(screen).column, MarkOf(screen));
+    put(TailOf(screen).row, TailOf(screen).column, "T" + std::to_string(screen));
+    if (!more.empty()) put(row, column, more);
+    return area;
+  };
+  auto check = [](const platform::ScreenImage& p, const std::vector<std::string>& want) {
+    for (int r = 18; r <= 22; ++r) {
+      EXPECT_EQ(TextAt(p, r, 4, 74), want[static_cast<std::size_t>(r - 18)]) << "row " << r;
+      EXPECT_EQ(TextAt(p, r, 1, 3) + TextAt(p, r, 78, 3), "######") << "row " << r;
+    }
+    EXPECT_EQ(TextAt(p, 17, 1, 80), std::string(80, '#'));
+    EXPECT_EQ(TextAt(p, 23, 1, 80), std::string(80, '#'));
+  };
+
+  const std::vector<int> shown = {52, 53, 75, 53, 52, 65, 75};
+  ASSERT_EQ(session.moments.size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE("key request " + std::to_string(i) + ", screen " + std::to_string(shown[i]));
+    check(session.moments[i].screen, expected(shown[i]));
+  }
+  bool saved_note = false;
+  const std::string written = "Configuration file written.";
+  for (const platform::ScreenImage& p : session.pictures)
+    if (TextAt(p, 21, 27, static_cast<int>(written.size())) == written) {
+      saved_note = true;
+      check(p, expected(76, written, 21, 27));
+    }
+  EXPECT_TRUE(saved_note);
+}
+
+// Row -1 in the list below: the DORINFO note was up when the key was asked for.
+TEST_F(LoopTest, DorinfoNoteOnEveryExitFromSettingSixButNotOnABoardPick) {
+  session.Keys({key::kDown, key::kDown, key::kDown, key::kDown, '6', key::kEnter});  // board 6: no note
+  session.Keys({key::kEscape, 'z'});                // note, then the exit question
+  session.Keys({key::kEscape, key::kDown, 'z'});    // back to 6; Down: note, then 7
+  session.Keys({key::kUp, key::kUp, 'z'});          // back to 6; Up: note, then 5
+  Run();
+  std::vector<int> seen = SettingsAsked();
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (TextAt(session.moments[i].screen, 8, 42, 3) == "S67") seen[i] = -1;
+  EXPECT_EQ(seen, std::vector<int>({1, 2, 3, 4, 5, 5, 6, -1, 0, 6, -1, 7, 6, -1, 5}));
+  ASSERT_GE(session.moments.size(), 8u);
+  EXPECT_EQ(TextAt(session.moments[6].screen, 6, 28, 20), "QuickBBS            ");
+  EXPECT_EQ(TextAt(session.moments[6].screen, 7, 28, 12), "DORINFO1.DEF");
+  EXPECT_EQ(TextAt(services::Screen(), 8, 42, 3), "   ");
 }
 
 }  // namespace

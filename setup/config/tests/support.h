@@ -90,8 +90,22 @@ inline ScreenSpot SpotOf(int screen) {
 
 inline std::string MarkOf(int screen) { return "S" + std::to_string(screen); }
 
-// Writes BRIMVALE.SLB with screens 1 to 80, each drawing its mark in bright white on black.
-inline void WriteTestScreenLibrary(const fs::path& folder) {
+// Screen data that draws `text` at (row, column) in `attribute`'s colours.
+inline std::string DrawAt(int row, int column, std::string_view text, int attribute = 0x0f) {
+  std::string out = "\x1bP";
+  out += static_cast<char>(row);
+  out += static_cast<char>(column);
+  out += "\x1b" "F";
+  out += static_cast<char>(attribute & 0x0f);
+  out += "\x1b" "B";
+  out += static_cast<char>((attribute >> 4) & 0x07);
+  out += text;
+  return out;
+}
+
+// Writes BRIMVALE.SLB with screens 1 to 80, each drawing its mark in bright white on black,
+// followed by what `extra` gives for that screen, if anything.
+inline void WriteTestScreenLibrary(const fs::path& folder, std::string (*extra)(int screen) = nullptr) {
   constexpr int kScreens = 80;
   std::string index, data;
   const std::uint32_t data_start = kScreens * 28 + 1;
@@ -105,6 +119,7 @@ inline void WriteTestScreenLibrary(const fs::path& folder) {
     screen += static_cast<char>(spot.column);
     screen += "\x1b" "F\x0f\x1b" "B0";
     screen += MarkOf(n);
+    if (extra) screen += extra(n);
     put32(index, data_start + static_cast<std::uint32_t>(data.size()));
     put32(index, static_cast<std::uint32_t>(screen.size()));
     index += std::string(20, ' ');
