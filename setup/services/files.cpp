@@ -711,6 +711,12 @@ void ReplaceFile(std::string_view name, std::string_view content) {
       Fail(Why::kReadOnlyFile, name);
       return;
     }
+    // The rename needs only the folder's permission: a file this user may not write is
+    // not replaced either.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      FailErrno(errno, name);
+      return;
+    }
   }
   std::string leaf = target.substr(target.rfind('/') + 1);
   std::string temp = Join(folder, "." + leaf + ".XXXXXX");

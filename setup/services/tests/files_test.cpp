@@ -378,6 +378,9 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
   WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
   WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable
   ::chmod("LOCKED", 0555);
+  fs::create_directory("OPEN");
+  ::chmod("OPEN", 0777);
+  WriteFileBytes("OPEN/THEIRS.DAT", "keep", 0644);  // another user's file in a folder open to all
   ChildResult r = InChild(
       [] {
         std::string out;
@@ -390,13 +393,17 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
         out += " " + std::to_string(LastErrorNumber());
         ReplaceFile("LOCKED\\OLD.DAT", "x");  // the file is not ours to replace
         out += " " + std::to_string(LastErrorNumber());
+        ReplaceFile("OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
+        out += " " + std::to_string(LastErrorNumber());
         return out;
       },
       false, true);
   ASSERT_FALSE(r.skipped);
-  EXPECT_EQ(r.report, "75 -1 67 67 75");
+  EXPECT_EQ(r.report, "75 -1 67 67 75 75");
   EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
   EXPECT_EQ(FileBytes("LOCKED/OLD.DAT"), "keep");
+  EXPECT_EQ(Listing("OPEN"), "THEIRS.DAT");
+  EXPECT_EQ(FileBytes("OPEN/THEIRS.DAT"), "keep");
 }
 
 TEST_F(FilesTest, CloseRefusesStandardHandlesAndUnknownOnes) {
