@@ -273,6 +273,10 @@ struct Pass {
   Plan plan;
   std::string& out;
   bool skip_corner;  // auto-wrap for good and no delayed wrap: the last cell would scroll
+  // NextNeed's last answer, good while drawing has not passed the place it was found at
+  // (draw order position k * kScreenCols + c; past the end for the cursor's cell).
+  int need_at = -1;
+  int need_attr = -1;
 };
 
 int RowAt(const Plan& plan, int k) { return (plan.first_row + k) % kScreenRows; }
@@ -297,23 +301,32 @@ bool NeedsDrawing(const Pass& p, int r, int c) {
 
 // The attribute the frame needs next after the blank at draw row k, column c: that of the
 // next glyph to draw, else that of the cell under the cursor; -1 when nothing needs one.
-int NextNeed(const Pass& p, int k, int c) {
+int NextNeed(Pass& p, int k, int c) {
+  if (k * kScreenCols + c < p.need_at) return p.need_attr;
   for (; k < kScreenRows; ++k, c = -1) {
     const int r = RowAt(p.plan, k);
     for (int cc = c + 1; cc < kScreenCols; ++cc) {
       const Cell want = p.image.cells[static_cast<std::size_t>(r * kScreenCols + cc)];
-      if (!IsBlank(want.ch) && NeedsDrawing(p, r, cc)) return want.attr;
+      if (!IsBlank(want.ch) && NeedsDrawing(p, r, cc)) {
+        p.need_at = k * kScreenCols + cc;
+        p.need_attr = want.attr;
+        return want.attr;
+      }
     }
   }
-  if (!CursorShown(p.image)) return -1;
-  int row = 0, col = 0;
-  CursorCell(p.image, row, col);
-  return p.image.cells[static_cast<std::size_t>(row * kScreenCols + col)].attr;
+  p.need_at = kScreenRows * kScreenCols;
+  p.need_attr = -1;
+  if (CursorShown(p.image)) {
+    int row = 0, col = 0;
+    CursorCell(p.image, row, col);
+    p.need_attr = p.image.cells[static_cast<std::size_t>(row * kScreenCols + col)].attr;
+  }
+  return p.need_attr;
 }
 
 // A blank shows only its background: keep the current foreground and blink, or take the
 // ones needed next when the colour has to change anyway.
-int BlankAttribute(const Pass& p, int k, int c, int want) {
+int BlankAttribute(Pass& p, int k, int c, int want) {
   const int attr = p.state.attr;
   if (attr >= 0 && ((attr ^ want) & 0x70) == 0) return attr;
   const int ahead = p.plan.fg_ahead ? NextNeed(p, k, c) : -1;
@@ -445,15 +458,24 @@ bool RowChanged(const TermState& state, const ScreenImage& image, int r) {
 // Every cell is drawn the same whatever the order of the rows, so a change is drawn
 // starting at each changed row (ending near the cursor can save its move) with and
 // without looking ahead for colours, and the shortest is sent; ties go to the plain order.
-// A whole picture is drawn top down: it gains little, and the rows arrive in order.
+// A whole picture, or a change of many rows, is drawn top down: a saved move is little
+// beside it, each plan costs a pass over the grid, and the rows arrive in order.
 void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out) {
+  constexpr int kMaxRowsToReorder = 12;
   const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
+  bool changed[kScreenRows];
+  int changed_rows = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    changed[r] = RowChanged(state, image, r);
+    changed_rows += changed[r] ? 1 : 0;
+  }
+  const bool reorder = state.cells_known && changed_rows <= kMaxRowsToReorder;
   std::string best;
   TermState best_state;
   bool have = false;
   for (bool fg_ahead : {false, true}) {
     for (int first_row = 0; first_row < kScreenRows; ++first_row) {
-      if (first_row > 0 && (!state.cells_known || !RowChanged(state, image, first_row))) continue;
+      if (first_row > 0 && (!reorder || !changed[first_row])) continue;
       TermState trial = state;
       std::string bytes;
       Pass pass{caps, trial, image, Plan{first_row, fg_ahead}, bytes, skip_corner};
