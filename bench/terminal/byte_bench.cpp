@@ -10,7 +10,9 @@
 //   and the cheaper move to where the cursor ends up.
 // Usage: byte_bench <form_demo> [TERM]
 //        byte_bench --bh-setup <bh_setup> <game folder> [TERM]   (bh_setup itself, model only)
+// BYTE_BENCH_DUMP=n prints the bytes written after step n of each run (to stderr).
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -111,7 +113,29 @@ struct Run {
   std::vector<std::size_t> bytes;  // per step
   std::vector<int> model;          // per step
   std::size_t first_frame = 0;
+  std::size_t dump_step = 0;  // BYTE_BENCH_DUMP=n: print the bytes of step n
 };
+
+// One frame's bytes, escapes made visible, a line per escape sequence.
+void Dump(const std::string& term, const std::string& bytes) {
+  std::string text;
+  for (unsigned char ch : bytes) {
+    if (ch == 0x1b) {
+      text += "\n\\e";
+    } else if (ch == '\r') {
+      text += "\\r";
+    } else if (ch == '\n') {
+      text += "\\n";
+    } else if (ch < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+      text += hex;
+    } else {
+      text.push_back(static_cast<char>(ch));
+    }
+  }
+  std::fprintf(stderr, "--- TERM=%s, %zu bytes:%s\n", term.c_str(), bytes.size(), text.c_str());
+}
 
 struct Target {
   std::vector<std::string> argv;
@@ -137,6 +161,7 @@ bool RunOne(const Target& target, const std::string& term, std::span<const Step>
   }
   t.WaitQuiet(300);
   run.first_frame = t.Output().size();
+  if (const char* dump = std::getenv("BYTE_BENCH_DUMP")) run.dump_step = static_cast<std::size_t>(std::atoi(dump));
   int look_valid = 0;
   CellInfo look;
   for (const Step& s : script) {
@@ -149,6 +174,7 @@ bool RunOne(const Target& target, const std::string& term, std::span<const Step>
     }
     t.WaitQuiet(150);
     run.bytes.push_back(t.Output().size() - start);
+    if (run.dump_step == run.bytes.size()) Dump(term, t.Output().substr(start));
     run.model.push_back(Model(before, Take(t), look_valid, look));
   }
   t.SendKey("Escape");

@@ -188,8 +188,11 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error) 
   return true;
 }
 
-void AppendMove(const TermCaps& caps, TermState& state, int row, int col, std::string& out) {
-  if (state.row == row && state.col == col) return;
+namespace {
+
+// The cheapest bytes that take the cursor from where the state has it to (row, col).
+std::string MoveString(const TermCaps& caps, const TermState& state, int row, int col) {
+  if (state.row == row && state.col == col) return {};
   std::string best = Param2(caps.cup, row, col);
   if (row == 0 && col == 0 && !caps.home.empty() && caps.home.size() < best.size()) best = caps.home;
   if (state.row >= 0 && state.col >= 0) {
@@ -198,7 +201,13 @@ void AppendMove(const TermCaps& caps, TermState& state, int row, int col, std::s
     std::string h = Horizontal(caps, state, row, state.col, col, h_ok);
     if (v_ok && h_ok && v.size() + h.size() < best.size()) best = v + h;
   }
-  out += best;
+  return best;
+}
+
+}  // namespace
+
+void AppendMove(const TermCaps& caps, TermState& state, int row, int col, std::string& out) {
+  out += MoveString(caps, state, row, col);
   state.row = row;
   state.col = col;
 }
@@ -250,64 +259,151 @@ void AppendAttribute(const TermCaps& caps, TermState& state, int attr, std::stri
 
 namespace {
 
-// A blank shows only its background: keep the current foreground and blink.
-int BlankAttribute(const TermState& state, int want) {
-  return state.attr < 0 ? want : (state.attr & 0x8F) | (want & 0x70);
+// One way of drawing a frame. RenderFrame draws it several ways and sends the shortest.
+struct Plan {
+  int first_row = 0;       // rows from here to the bottom, then from the top down
+  bool fg_ahead = false;   // a blank that needs a colour change anyway takes the foreground
+                           // and blink of the next glyph, saving that glyph's change
+};
+
+struct Pass {
+  const TermCaps& caps;
+  TermState& state;
+  const ScreenImage& image;
+  Plan plan;
+  std::string& out;
+  bool skip_corner;  // auto-wrap for good and no delayed wrap: the last cell would scroll
+  // NextNeed's last answer, good while drawing has not passed the place it was found at
+  // (draw order position k * kScreenCols + c; past the end for the cursor's cell).
+  int need_at = -1;
+  int need_attr = -1;
+};
+
+int RowAt(const Plan& plan, int k) { return (plan.first_row + k) % kScreenRows; }
+
+bool CursorShown(const ScreenImage& image) { return (image.cursor_start & kCursorHidden) == 0; }
+
+// Where the visible cursor goes (0-based, kept on the grid).
+void CursorCell(const ScreenImage& image, int& row, int& col) {
+  row = image.cursor_row - 1;
+  col = image.cursor_col - 1;
+  if (row < 0) row = 0;
+  if (row >= kScreenRows) row = kScreenRows - 1;
+  if (col < 0) col = 0;
+  if (col >= kScreenCols) col = kScreenCols - 1;
 }
 
-// At a changed blank: erases the run of blanks in one background from column c on when
-// that is cheaper than printing it. Returns how many cells it covered (0: not erased).
-int EraseBlanks(const TermCaps& caps, TermState& state, const ScreenImage& image, int r, int c, std::string& out) {
+bool NeedsDrawing(const Pass& p, int r, int c) {
+  const std::size_t i = static_cast<std::size_t>(r * kScreenCols + c);
+  if (p.state.cells_known && LookAlike(p.state.cells[i], p.image.cells[i])) return false;
+  return !(p.skip_corner && r == kScreenRows - 1 && c == kScreenCols - 1);
+}
+
+// The attribute the frame needs next after the blank at draw row k, column c: that of the
+// next glyph to draw, else that of the cell under the cursor; -1 when nothing needs one.
+int NextNeed(Pass& p, int k, int c) {
+  if (k * kScreenCols + c < p.need_at) return p.need_attr;
+  for (; k < kScreenRows; ++k, c = -1) {
+    const int r = RowAt(p.plan, k);
+    for (int cc = c + 1; cc < kScreenCols; ++cc) {
+      const Cell want = p.image.cells[static_cast<std::size_t>(r * kScreenCols + cc)];
+      if (!IsBlank(want.ch) && NeedsDrawing(p, r, cc)) {
+        p.need_at = k * kScreenCols + cc;
+        p.need_attr = want.attr;
+        return want.attr;
+      }
+    }
+  }
+  p.need_at = kScreenRows * kScreenCols;
+  p.need_attr = -1;
+  if (CursorShown(p.image)) {
+    int row = 0, col = 0;
+    CursorCell(p.image, row, col);
+    p.need_attr = p.image.cells[static_cast<std::size_t>(row * kScreenCols + col)].attr;
+  }
+  return p.need_attr;
+}
+
+// A blank shows only its background: keep the current foreground and blink, or take the
+// ones needed next when the colour has to change anyway.
+int BlankAttribute(Pass& p, int k, int c, int want) {
+  const int attr = p.state.attr;
+  if (attr >= 0 && ((attr ^ want) & 0x70) == 0) return attr;
+  const int ahead = p.plan.fg_ahead ? NextNeed(p, k, c) : -1;
+  if (ahead >= 0) return (ahead & 0x8F) | (want & 0x70);
+  return attr < 0 ? want : (attr & 0x8F) | (want & 0x70);
+}
+
+// At a changed blank: erases the run of blanks in one background around column c when
+// that is cheaper than printing it. The erase may start earlier, over cells that already
+// show such a blank, where the cursor gets there more cheaply (on a tie, the later start:
+// the cursor stays nearer). Returns the last column
+// it covered, or -1 when printing is cheaper.
+int EraseBlanks(Pass& p, int k, int r, int c) {
+  const TermCaps& caps = p.caps;
+  TermState& state = p.state;
   const std::size_t row_start = static_cast<std::size_t>(r * kScreenCols);
-  const Cell want = image.cells[row_start + static_cast<std::size_t>(c)];
+  const Cell want = p.image.cells[row_start + static_cast<std::size_t>(c)];
+  auto same_blank = [&](int col) {
+    const Cell cell = p.image.cells[row_start + static_cast<std::size_t>(col)];
+    return IsBlank(cell.ch) && ((cell.attr ^ want.attr) & 0x70) == 0;
+  };
   int end = c, last_changed = c;
-  while (end + 1 < kScreenCols) {
-    const Cell next = image.cells[row_start + static_cast<std::size_t>(end + 1)];
-    if (!IsBlank(next.ch) || ((next.attr ^ want.attr) & 0x70) != 0) break;
+  while (end + 1 < kScreenCols && same_blank(end + 1)) {
     ++end;
-    if (!state.cells_known || !LookAlike(state.cells[row_start + static_cast<std::size_t>(end)], next))
+    if (!state.cells_known || !LookAlike(state.cells[row_start + static_cast<std::size_t>(end)],
+                                         p.image.cells[row_start + static_cast<std::size_t>(end)]))
       last_changed = end;
   }
-  const int count = last_changed - c + 1;
-  std::string erase;
-  int covered = count;
-  if (end == kScreenCols - 1 && !caps.el.empty()) {
-    erase = caps.el;
-    covered = kScreenCols - c;
-  } else if (!caps.ech.empty()) {
-    erase = TerminfoParam(caps.ech, count);
+  int first = c;
+  while (state.cells_known && first > 0 && same_blank(first - 1) &&
+         LookAlike(state.cells[row_start + static_cast<std::size_t>(first - 1)],
+                   p.image.cells[row_start + static_cast<std::size_t>(first - 1)]))
+    --first;
+  const bool to_eol = end == kScreenCols - 1 && !caps.el.empty();
+  if (!to_eol && caps.ech.empty()) return -1;
+  std::string best_move, best_erase;
+  int start = -1;
+  for (int s = first; s <= c; ++s) {
+    std::string move = MoveString(caps, state, r, s);
+    std::string erase = to_eol ? caps.el : TerminfoParam(caps.ech, last_changed - s + 1);
+    if (start < 0 || move.size() + erase.size() <= best_move.size() + best_erase.size()) {
+      best_move = std::move(move);
+      best_erase = std::move(erase);
+      start = s;
+    }
   }
   // Printing costs a byte a cell; erasing leaves the cursor behind, so allow for a move.
-  if (erase.empty() || erase.size() + 4 >= static_cast<std::size_t>(count)) return 0;
-  AppendMove(caps, state, r, c, out);
-  AppendAttribute(caps, state, BlankAttribute(state, want.attr), out);
-  out += erase;
-  for (int i = c; i < c + covered; ++i)
+  const std::size_t print = MoveString(caps, state, r, c).size() + static_cast<std::size_t>(last_changed - c + 1);
+  if (best_move.size() + best_erase.size() + 4 >= print) return -1;
+  AppendMove(caps, state, r, start, p.out);
+  AppendAttribute(caps, state, BlankAttribute(p, k, c, want.attr), p.out);
+  p.out += best_erase;
+  const int last = to_eol ? kScreenCols - 1 : last_changed;
+  for (int i = start; i <= last; ++i)
     state.cells[row_start + static_cast<std::size_t>(i)] = Cell{0x20, static_cast<std::uint8_t>(state.attr)};
-  return covered;
+  return last;
 }
 
-}  // namespace
-
-void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out) {
-  // With auto-wrap on for good and no delayed wrap, the last cell would scroll the screen.
-  const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
-  for (int r = 0; r < kScreenRows; ++r) {
+void DrawCells(Pass& p) {
+  const TermCaps& caps = p.caps;
+  TermState& state = p.state;
+  for (int k = 0; k < kScreenRows; ++k) {
+    const int r = RowAt(p.plan, k);
     for (int c = 0; c < kScreenCols; ++c) {
+      if (!NeedsDrawing(p, r, c)) continue;
       const std::size_t i = static_cast<std::size_t>(r * kScreenCols + c);
-      const Cell want = image.cells[i];
-      if (state.cells_known && LookAlike(state.cells[i], want)) continue;
-      if (skip_corner && r == kScreenRows - 1 && c == kScreenCols - 1) continue;
+      const Cell want = p.image.cells[i];
       if (IsBlank(want.ch) && caps.bce) {
-        int erased = EraseBlanks(caps, state, image, r, c, out);
-        if (erased > 0) {
-          c += erased - 1;
+        int last = EraseBlanks(p, k, r, c);
+        if (last >= 0) {
+          c = last;
           continue;
         }
       }
-      AppendMove(caps, state, r, c, out);
-      AppendAttribute(caps, state, IsBlank(want.ch) ? BlankAttribute(state, want.attr) : want.attr, out);
-      AppendGlyph(caps, want.ch, out);
+      AppendMove(caps, state, r, c, p.out);
+      AppendAttribute(caps, state, IsBlank(want.ch) ? BlankAttribute(p, k, c, want.attr) : want.attr, p.out);
+      AppendGlyph(caps, want.ch, p.out);
       state.cells[i] = Cell{want.ch, static_cast<std::uint8_t>(state.attr)};
       // After the last column terminals differ on where the cursor is: ask for a fresh move.
       if (c == kScreenCols - 1) {
@@ -319,15 +415,14 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
     }
   }
   state.cells_known = true;
+}
 
-  const bool visible = (image.cursor_start & kCursorHidden) == 0;
+void PlaceCursor(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out) {
+  const bool visible = CursorShown(image);
   const bool tall = static_cast<std::int8_t>(image.cursor_end - image.cursor_start) >= 4;
   if (visible) {
-    int row = image.cursor_row - 1, col = image.cursor_col - 1;
-    if (row < 0) row = 0;
-    if (row >= kScreenRows) row = kScreenRows - 1;
-    if (col < 0) col = 0;
-    if (col >= kScreenCols) col = kScreenCols - 1;
+    int row = 0, col = 0;
+    CursorCell(image, row, col);
     AppendMove(caps, state, row, col, out);
     AppendAttribute(caps, state, image.cells[static_cast<std::size_t>(row * kScreenCols + col)].attr, out);
   }
@@ -347,6 +442,54 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
       out += tall ? caps.cvvis : caps.cnorm;
     state.tall = tall ? 1 : 0;
   }
+}
+
+bool RowChanged(const TermState& state, const ScreenImage& image, int r) {
+  if (!state.cells_known) return true;
+  for (int c = 0; c < kScreenCols; ++c) {
+    const std::size_t i = static_cast<std::size_t>(r * kScreenCols + c);
+    if (!LookAlike(state.cells[i], image.cells[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Every cell is drawn the same whatever the order of the rows, so a change is drawn
+// starting at each changed row (ending near the cursor can save its move) with and
+// without looking ahead for colours, and the shortest is sent; ties go to the plain order.
+// A whole picture, or a change of many rows, is drawn top down: a saved move is little
+// beside it, each plan costs a pass over the grid, and the rows arrive in order.
+void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out) {
+  constexpr int kMaxRowsToReorder = 12;
+  const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
+  bool changed[kScreenRows];
+  int changed_rows = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    changed[r] = RowChanged(state, image, r);
+    changed_rows += changed[r] ? 1 : 0;
+  }
+  const bool reorder = state.cells_known && changed_rows <= kMaxRowsToReorder;
+  std::string best;
+  TermState best_state;
+  bool have = false;
+  for (bool fg_ahead : {false, true}) {
+    for (int first_row = 0; first_row < kScreenRows; ++first_row) {
+      if (first_row > 0 && (!reorder || !changed[first_row])) continue;
+      TermState trial = state;
+      std::string bytes;
+      Pass pass{caps, trial, image, Plan{first_row, fg_ahead}, bytes, skip_corner};
+      DrawCells(pass);
+      PlaceCursor(caps, trial, image, bytes);
+      if (!have || bytes.size() < best.size()) {
+        best = std::move(bytes);
+        best_state = trial;
+        have = true;
+      }
+    }
+  }
+  out += best;
+  state = best_state;
 }
 
 }  // namespace platform

@@ -1,8 +1,13 @@
 #include "platform/terminal_render.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {
@@ -38,6 +43,73 @@ std::string Frame(const TermCaps& caps, TermState& state, const ScreenImage& ima
 void Put(ScreenImage& image, int row, int col, std::uint8_t ch, std::uint8_t attr) {
   image.cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))] = {ch, attr};
 }
+
+void PutText(ScreenImage& image, int row, int col, const std::string& text, std::uint8_t attr) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    Put(image, row, col + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attr);
+}
+
+// libvterm fed the bytes a terminal of type `term` gets from the back end: auto-wrap off
+// where the type can, the cleared screen before the first frame, then the frames.
+class Emulator {
+ public:
+  explicit Emulator(const TermCaps& caps) : caps_(caps), vt_(vterm_new(kScreenRows, kScreenCols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    Feed(caps.rmam + caps.sgr0 + caps.clear);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  // Empty when every cell shows what the image wants (a blank: only its background)
+  // and a visible cursor is where it should be; otherwise the first difference.
+  std::string Mismatch(const ScreenImage& image) const {
+    const bool sixteen = caps_.colors >= 16;
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenCols; ++c) {
+        const Cell want = image.cells[static_cast<std::size_t>(r * kScreenCols + c)];
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+        const bool blank = want.ch == 0x00 || want.ch == 0x20 || want.ch == 0xFF;
+        const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+        const int fg = want.attr & 15;
+        // Blanks look alike: a space or a no-break space (the glyph of 0xFF).
+        bool ok = (blank ? shown == U' ' || shown == U'\u00A0' : shown == Cp437ToUnicode(want.ch)) &&
+                  Index(cell.bg) == AnsiColour((want.attr >> 4) & 7);
+        if (!blank) {
+          ok = ok && Index(cell.fg) == (sixteen ? AnsiColour(fg) : AnsiColour(fg & 7)) &&
+               (cell.attrs.bold != 0) == (!sixteen && fg >= 8) && (cell.attrs.blink != 0) == ((want.attr & 0x80) != 0);
+        }
+        if (!ok) {
+          return "cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) + ": wanted byte " +
+                 std::to_string(want.ch) + " attr " + std::to_string(want.attr) + ", shows U+" +
+                 std::to_string(static_cast<unsigned>(shown)) + " fg " + std::to_string(Index(cell.fg)) + " bg " +
+                 std::to_string(Index(cell.bg)) + (cell.attrs.bold ? " bold" : "") + (cell.attrs.blink ? " blink" : "");
+        }
+      }
+    if ((image.cursor_start & kCursorHidden) == 0) {
+      VTermPos pos{};
+      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+      if (pos.row != image.cursor_row - 1 || pos.col != image.cursor_col - 1)
+        return "cursor at " + std::to_string(pos.row + 1) + "," + std::to_string(pos.col + 1);
+    }
+    return {};
+  }
+
+ private:
+  static int Index(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
+
+  const TermCaps& caps_;
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+};
 
 TEST(TerminalRender, SmallChangesCostFewBytes) {
   struct Case {
@@ -116,6 +188,114 @@ TEST(TerminalRender, RunsOfBlanksAreErasedWhereTheTerminalErasesInColour) {
     for (int col = c.first; col <= c.last; ++col) Put(image, 3, col, ' ', 0x10);
     EXPECT_EQ(Frame(caps, state, image), c.expected);
     EXPECT_EQ(Frame(caps, state, image), "");
+  }
+}
+
+// A change of several places: the rows may be drawn from any changed row on, so that the
+// frame ends near the cursor; a blank that needs a colour change takes the foreground the
+// next glyph needs; an erase starts early over blanks already shown where that is nearer.
+// Each frame is also checked in the emulator.
+TEST(TerminalRender, ChangesTakeTheCheapestOrderColoursAndErases) {
+  struct Text {
+    int row, col;
+    std::string text;
+    std::uint8_t attr;
+  };
+  struct Case {
+    const char* term;
+    const char* what;
+    std::vector<Text> before, after;
+    int cursor_row, cursor_col;
+    std::string expected;
+  };
+  const std::string b40(40, ' ');
+  const Case cases[] = {
+      // From the cursor's row down, then the top: the frame ends where the cursor goes
+      // (top down: \e[3;4Ha\e[20;5Hb\e[3;5H, three far moves).
+      {"xterm-256color", "ends at the cursor", {}, {{3, 4, "a", 0x07}, {20, 5, "b", 0x07}}, 3, 5,
+       "\x1b[20;5Hb\x1b[3;4Ha"},
+      // Top down when that is cheaper.
+      {"xterm-256color", "plain order", {}, {{3, 1, "a", 0x07}, {20, 1, "b", 0x07}}, 20, 2, "\n\na\x1b[17B\bb"},
+      // The blanks before a yellow glyph on blue are drawn in yellow on blue.
+      {"xterm-256color", "blank takes the next colour", {}, {{1, 1, "  x", 0x1E}}, 1, 3, "\x1b[93;44m  x\b"},
+      {"xterm", "blank takes the next colour, bold", {}, {{1, 1, "  x", 0x1E}}, 1, 3, "\x1b[1;33;44m  x\b"},
+      // ... or in the colour of the cell under the cursor when no glyph follows.
+      {"xterm-256color", "blank takes the cursor's colour", {{5, 1, "y", 0x1F}}, {{5, 1, "y", 0x1F}, {5, 2, "      ", 0x10}}, 5, 1,
+       "\x1b[5;2H\x1b[97;44m      \r"},
+      // Text removed from a blue row: erased from the row's start, which the cursor reaches
+      // with line feeds alone (\e[9C and \e[K at column 10 otherwise).
+      {"xterm-256color", "erase starts early", {{3, 1, std::string(80, ' '), 0x17}, {3, 10, "abcdefgh", 0x1E}},
+       {{3, 1, std::string(80, ' '), 0x17}}, 1, 1, "\n\n\x1b[44m\x1b[K\x1b[H\x1b[40m"},
+      {"xterm-256color", "ech starts early",
+       {{3, 1, b40, 0x17}, {3, 10, "abcdefgh", 0x1E}, {3, 41, "|", 0x07}},
+       {{3, 1, b40, 0x17}, {3, 41, "|", 0x07}}, 1, 1, "\n\n\x1b[44m\x1b[17X\x1b[H\x1b[40m"},
+      // The highlight moves down a field and a help line moves down a row: the help first,
+      // its erase already in the help's colour, and the new field last, in the cursor's.
+      {"xterm-256color", "highlight and help",
+       {{3, 10, "Name", 0x1F}, {3, 14, std::string(20, ' '), 0x1F}, {4, 10, std::string(24, ' '), 0x30},
+        {20, 4, "Help for the name", 0x1A}},
+       {{3, 10, "Name", 0x30}, {3, 14, std::string(20, ' '), 0x30}, {4, 10, std::string(24, ' '), 0x1F},
+        {21, 4, "Help for the city", 0x1A}, {20, 4, std::string(17, ' '), 0x1A}},
+       4, 10,
+       "\x1b[20;4H\x1b[92;44m\x1b[17X\nHelp for the city\x1b[3;10H\x1b[30;46mName\x1b[20X\n\b\b\b\b\x1b[97;44m"
+       "\x1b[24X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.what);
+    TermCaps caps = Caps(c.term);
+    Emulator emulator(caps);
+    ScreenImage image = Blank();
+    for (const Text& t : c.before) PutText(image, t.row, t.col, t.text, t.attr);
+    TermState state;
+    emulator.Feed(Frame(caps, state, image));
+    ASSERT_EQ(emulator.Mismatch(image), "");
+    image = Blank();
+    for (const Text& t : c.after) PutText(image, t.row, t.col, t.text, t.attr);
+    image.cursor_row = c.cursor_row;
+    image.cursor_col = c.cursor_col;
+    std::string out = Frame(caps, state, image);
+    EXPECT_EQ(out, c.expected);
+    emulator.Feed(out);
+    EXPECT_EQ(emulator.Mismatch(image), "");
+    EXPECT_EQ(Frame(caps, state, image), "");
+  }
+}
+
+// Pseudo-random changes of every kind, frame after frame, on each terminal type: the
+// emulator always shows the wanted picture and the cursor where it should be.
+TEST(TerminalRender, FrameSequencesShowTheWantedPicture) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    TermCaps caps = Caps(term);
+    Emulator emulator(caps);
+    TermState state;
+    ScreenImage image = Blank();
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    const std::uint8_t glyphs[] = {'a', 'Z', '7', ':', 0xB3, 0xC9, 0xDB, 0x01, 0x1B, 0x9B, 0x82, 0xFF, 0x00};
+    for (int frame = 0; frame < 300; ++frame) {
+      const int changes = 1 + static_cast<int>(next(6));
+      for (int k = 0; k < changes; ++k) {
+        const int row = 1 + static_cast<int>(next(25)), col = 1 + static_cast<int>(next(80));
+        const int length = 1 + static_cast<int>(next(k == 0 ? 80 : 12));
+        const auto attr = static_cast<std::uint8_t>(next(256));
+        const std::uint32_t kind = next(3);
+        for (int c = col; c < col + length && c <= kScreenCols; ++c) {
+          Cell& cell = image.cells[static_cast<std::size_t>((row - 1) * kScreenCols + (c - 1))];
+          if (kind == 0) cell = {glyphs[next(sizeof glyphs)], attr};  // text
+          if (kind == 1) cell = {' ', attr};                           // blanks
+          if (kind == 2) cell.attr = attr;                             // a highlight moves
+        }
+      }
+      image.cursor_row = 1 + static_cast<int>(next(25));
+      image.cursor_col = 1 + static_cast<int>(next(80));
+      image.cursor_start = static_cast<std::uint8_t>((next(5) == 0 ? kCursorHidden : 0) | (next(2) ? 6 : 3));
+      emulator.Feed(Frame(caps, state, image));
+      ASSERT_EQ(emulator.Mismatch(image), "") << "frame " << frame;
+    }
   }
 }
 
