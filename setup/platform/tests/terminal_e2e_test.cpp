@@ -48,6 +48,9 @@ class TerminalByType : public testing::TestWithParam<TermKind> {
     std::string error;
     ASSERT_TRUE(t.Start(PtyOptions{.argv = argv, .term = GetParam().term, .cwd = {}, .env = env}, error)) << error;
     ASSERT_TRUE(t.WaitForText(23, 1, "READY")) << t.ScreenText();
+    // The whole first picture: its last cell and the cursor come after READY.
+    ASSERT_TRUE(t.WaitFor([&] { return t.Cell(25, 80).text == "Z" && t.Cursor().row == 23 && t.Cursor().col == 7; }))
+        << t.ScreenText();
   }
   // Sends a key and waits until the probe has echoed it as key number `count`.
   void Key(const std::string& name, int expected_code) {
@@ -100,24 +103,25 @@ TEST_P(TerminalByType, AllColourPairsWithBlinkAndGlyphs) {
 
 TEST_P(TerminalByType, CursorPositionVisibilityAndShape) {
   Open();
+  // A frame may reach the emulator in more than one read: wait for the cursor state.
+  auto shape_is = [&](CursorShape shape) { return t.WaitFor([&] { return t.Cursor().shape == shape; }); };
   if (GetParam().shapes) {
-    EXPECT_EQ(t.Cursor().shape, CursorShape::kUnderline);
+    EXPECT_TRUE(shape_is(CursorShape::kUnderline));
   }
   Bytes("i", 'i');
   if (GetParam().shapes) {
-    EXPECT_EQ(t.Cursor().shape, CursorShape::kBlock);
+    EXPECT_TRUE(shape_is(CursorShape::kBlock));
   }
   Bytes("o", 'o');
   if (GetParam().shapes) {
-    EXPECT_EQ(t.Cursor().shape, CursorShape::kUnderline);
+    EXPECT_TRUE(shape_is(CursorShape::kUnderline));
   }
   Bytes("h", 'h');
-  EXPECT_FALSE(t.Cursor().visible);
+  EXPECT_TRUE(t.WaitFor([&] { return !t.Cursor().visible; }));
   Bytes("m", 'm');
   Bytes("s", 's');
-  EXPECT_TRUE(t.Cursor().visible);
-  EXPECT_EQ(t.Cursor().row, 10);
-  EXPECT_EQ(t.Cursor().col, 40);
+  EXPECT_TRUE(t.WaitFor([&] { return t.Cursor().visible && t.Cursor().row == 10 && t.Cursor().col == 40; }))
+      << t.Cursor().row << "," << t.Cursor().col;
   Bytes("t", 't');
   EXPECT_TRUE(t.WaitForText(22, 1, "TICKS"));
 }
