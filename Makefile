@@ -2,7 +2,7 @@
 PKGS := $(shell grep -v '^\s*\#' debian-packages.txt)
 DEMO := demo/game
 
-.PHONY: deps run test asan clean
+.PHONY: deps run test quick asan fuzz clean
 
 deps:
 	@missing=$$(for p in $(PKGS); do dpkg-query -W -f='$${db:Status-Abbrev}' $$p 2>/dev/null | grep -q '^ii' || echo $$p; done); \
@@ -21,13 +21,24 @@ run: deps
 	sh demo/prepare.sh build $(DEMO)
 	cd $(DEMO) && ../../build/bh_setup
 
-# Builds everything and runs every test.
+# Builds everything and runs every test, the bounded fuzzing runs included.
 test: deps
 	cmake --workflow --preset dev
+	cmake --workflow --preset fuzz
+
+# The fast in-memory tests only.
+quick: deps
+	cmake --preset dev
+	cmake --build --preset dev
+	ctest --preset quick
+
+# The fuzz targets under libFuzzer (clang), each for a bounded time.
+fuzz: deps
+	cmake --workflow --preset fuzz
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
 	cmake --workflow --preset asan
 
 clean:
-	rm -rf build build-asan $(DEMO)
+	rm -rf build build-asan build-fuzz $(DEMO)

@@ -7,15 +7,26 @@
 
 namespace {
 
-// The six layouts. Fields in order: monthly name, score, date, zeroed word, all-time name,
-// score, date.
+// The six layouts, in the order of ChampionLayout's numbers.
 constexpr std::array<LayoutDesc, 6> kLayouts{{
-    {ChampionLayout::SEVEN, 1382, ScoreKind::ScaledScore, 0, 30, 38, 48, 50, 80, 88},
-    {ChampionLayout::NINE, 90, ScoreKind::ScaledScore, 0, 30, 38, kNoField, 50, 80, kNoField},
-    {ChampionLayout::SN, 82, ScoreKind::WholeScore, 0, 30, 34, kNoField, 46, 76, kNoField},
-    {ChampionLayout::DG, 92, ScoreKind::ScaledScore, 0, 30, 38, 48, 52, 82, kNoField},
-    {ChampionLayout::KT, 1370, ScoreKind::ScaledScore, 0, 30, 38, kNoField, 48, 78, kNoField},
-    {ChampionLayout::JR, 1374, ScoreKind::WholeScore, 0, 30, 34, 44, 46, 76, 80},
+    {.layout = ChampionLayout::SEVEN, .record_length = 1382, .score_kind = ScoreKind::ScaledScore,
+     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = 48,
+     .AllTimeName = 50, .AllTimeScore = 80, .AllTimeDate = 88},
+    {.layout = ChampionLayout::NINE, .record_length = 90, .score_kind = ScoreKind::ScaledScore,
+     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = kNoField,
+     .AllTimeName = 50, .AllTimeScore = 80, .AllTimeDate = kNoField},
+    {.layout = ChampionLayout::SN, .record_length = 82, .score_kind = ScoreKind::WholeScore,
+     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 34, .ZeroedWord = kNoField,
+     .AllTimeName = 46, .AllTimeScore = 76, .AllTimeDate = kNoField},
+    {.layout = ChampionLayout::DG, .record_length = 92, .score_kind = ScoreKind::ScaledScore,
+     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = 48,
+     .AllTimeName = 52, .AllTimeScore = 82, .AllTimeDate = kNoField},
+    {.layout = ChampionLayout::KT, .record_length = 1370, .score_kind = ScoreKind::ScaledScore,
+     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = kNoField,
+     .AllTimeName = 48, .AllTimeScore = 78, .AllTimeDate = kNoField},
+    {.layout = ChampionLayout::JR, .record_length = 1374, .score_kind = ScoreKind::WholeScore,
+     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 34, .ZeroedWord = 44,
+     .AllTimeName = 46, .AllTimeScore = 76, .AllTimeDate = 80},
 }};
 
 constexpr std::size_t ScoreWidth(ScoreKind kind) {

@@ -8,6 +8,15 @@
 #include <string>
 #include <string_view>
 
+// The six record layouts of the game family. What tells them apart is the record length, the
+// score kind and which of the optional fields (monthly date, zeroed word, all-time date)
+// the record has; see kLayouts in champion.cpp:
+//   SEVEN  1382 bytes, scaled scores, both dates and the zeroed word
+//   NINE     90 bytes, scaled scores, monthly date only
+//   SN       82 bytes, whole scores, monthly date only
+//   DG       92 bytes, scaled scores, monthly date and the zeroed word
+//   KT     1370 bytes, scaled scores, monthly date only, all-time name at 48
+//   JR     1374 bytes, whole scores, both dates and the zeroed word
 enum class ChampionLayout : uint8_t { SEVEN = 1, NINE = 2, SN = 3, DG = 4, KT = 5, JR = 6 };
 
 // ScaledScore: signed 64-bit, score x 10,000. WholeScore: signed 32-bit, whole score.

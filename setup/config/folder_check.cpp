@@ -43,7 +43,7 @@ void CheckNodeTableFolder(services::KeyCode& exit_key) {
   if (present) {
     if (exit_key == services::key::kEnter) {
       services::HideCursor();
-      nodes::EditNodeTable(file_name);
+      nodes::EditNodeTable(file_name, Config()[5]);
       services::ShowCursor();
       exit_key = 0;
     }
@@ -61,7 +61,7 @@ void CheckNodeTableFolder(services::KeyCode& exit_key) {
     }
     nodes::CreateNodeTable(folder);
     RestoreNoteWindow();
-    nodes::EditNodeTable(file_name);
+    nodes::EditNodeTable(file_name, Config()[5]);
     return;
   }
   // A folder that cannot be searched (missing, a drive letter, no permission).

@@ -26,22 +26,36 @@ struct FieldSpec {
   AfterEditRule rule;  // nullptr: none
 };
 
-// Settings 1 to 14 in order; row 13 of the screen stays free.
+// Settings 1 to 14 in order, all in column 28; row 13 of the screen stays free.
 constexpr std::array<FieldSpec, 14> kFields = {{
-    {2, 28, 40, 0, 0, 15, 0, 52, nullptr},
-    {3, 28, 40, 0, 0, 15, 0, 53, nullptr},
-    {4, 28, 1, 1, 0, 15, 0, 54, nullptr},
-    {5, 28, 1, 1, 0, 15, 0, 55, nullptr},
-    {6, 28, 20, 0, 0, 15, 0, 56, PickBoardType},
-    {7, 28, 12, 1, 0, 15, 0, 57, PickDropFile},
-    {8, 28, 40, 1, 0, 15, 0, 58, FillSetting8},
-    {9, 28, 40, 1, 0, 15, 0, 59, nullptr},
-    {10, 28, 50, 0, 0, 15, 0, 60, nullptr},
-    {11, 28, 20, 1, 0, 15, 0, 61, nullptr},
-    {12, 28, 40, 1, 0, 15, 4, 62, CheckNodeTableFolder},
-    {14, 28, 2, 0, 1, 15, 0, 63, nullptr},
-    {15, 28, 2, 0, 1, 15, 0, 64, nullptr},
-    {16, 28, 2, 0, 1, 15, 0, 65, nullptr},
+    {.row = 2, .column = 28, .width = 40, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 52, .rule = nullptr},  // 1 board name
+    {.row = 3, .column = 28, .width = 40, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 53, .rule = nullptr},  // 2 sysop name
+    {.row = 4, .column = 28, .width = 1, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 54, .rule = nullptr},  // 3 local status line
+    {.row = 5, .column = 28, .width = 1, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 55, .rule = nullptr},  // 4 activity log
+    {.row = 6, .column = 28, .width = 20, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 56, .rule = PickBoardType},  // 5 board software
+    {.row = 7, .column = 28, .width = 12, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 57, .rule = PickDropFile},  // 6 drop file
+    {.row = 8, .column = 28, .width = 40, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 58, .rule = FillSetting8},  // 7 score bulletin
+    {.row = 9, .column = 28, .width = 40, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 59, .rule = nullptr},  // 8 colour bulletin
+    {.row = 10, .column = 28, .width = 50, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 60, .rule = nullptr},  // 9 welcome line
+    {.row = 11, .column = 28, .width = 20, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+     .help_screen = 61, .rule = nullptr},  // 10 node ID name
+    {.row = 12, .column = 28, .width = 40, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 4,
+     .help_screen = 62, .rule = CheckNodeTableFolder},  // 11 node table folder
+    {.row = 14, .column = 28, .width = 2, .upper_case = 0, .numeric = 1, .foreground = 15, .background = 0,
+     .help_screen = 63, .rule = nullptr},  // 12 turns per day
+    {.row = 15, .column = 28, .width = 2, .upper_case = 0, .numeric = 1, .foreground = 15, .background = 0,
+     .help_screen = 64, .rule = nullptr},  // 13 minutes per visit
+    {.row = 16, .column = 28, .width = 2, .upper_case = 0, .numeric = 1, .foreground = 15, .background = 0,
+     .help_screen = 65, .rule = nullptr},  // 14 purge idle days
 }};
 
 constexpr int kSettingCount = static_cast<int>(kFields.size());
@@ -49,7 +63,7 @@ constexpr int kSetupScreen = 51;
 constexpr int kClosingScreen = 73;
 constexpr int kExitQuestionScreen = 75;
 constexpr int kSavingScreen = 76;
-constexpr int kEditAttribute = 31;  // bright white on blue
+constexpr int kEditAttribute = services::MakeAttribute(15, 1);  // bright white on blue
 constexpr int kNoticeTicks = 54;    // about three seconds
 
 // The help area: help texts, the exit question and the saving notice.

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 
-#include "config/config_file.h"
 #include "services/field_edit.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
@@ -27,20 +26,25 @@ constexpr int kListRows = kListBottom - kListTop + 1;
 constexpr int kScreenWindow = 68;
 constexpr int kScreenHelp = 69;  // + column index 0 to 3
 
-// The three columns being edited: index 1 to 3.
+// The three columns being edited: index 1 to 3 (0 is the list itself, for the help).
 struct ColumnPlace {
   int screen_column;
-  int numeric_only;
+  int numeric_only;  // 1: only the characters of a number
 };
-constexpr ColumnPlace kColumns[4] = {{0, 0}, {18, 0}, {26, 1}, {31, 0}};
+constexpr ColumnPlace kColumns[4] = {
+    {.screen_column = 0, .numeric_only = 0},
+    {.screen_column = 18, .numeric_only = 0},  // port address
+    {.screen_column = 26, .numeric_only = 1},  // interrupt line
+    {.screen_column = 31, .numeric_only = 0},  // drop-file folder
+};
+
+// Colours: list lines light grey on black, the highlighted node and the failure note
+// bright white on red, the field being edited bright white on blue.
+constexpr int kNormalAttribute = services::MakeAttribute(7, 0);
+constexpr int kHighlightAttribute = services::MakeAttribute(15, 4);
+constexpr int kEditAttribute = services::MakeAttribute(15, 1);
 
 enum class Scroll { kNone, kUp, kDown };
-
-// The program's one current node record.
-NodeRecord& Current() {
-  static NodeRecord record;
-  return record;
-}
 
 // The row painter's memory: the line it painted last and its row, for the whole run.
 struct LastLine {
@@ -132,7 +136,7 @@ void ShowWriteFailure(std::int32_t node) {
   const int length = static_cast<int>(std::strlen(text));
   const int column = kHelpLeft + (kHelpRight - kHelpLeft + 1 - length) / 2;
   services::ScrollDown(kHelpBottom - 1, kHelpLeft, kHelpBottom, kHelpRight, 2, 0);
-  services::PutText(text, kHelpBottom - 1, column, services::MakeAttribute(15, 4));
+  services::PutText(text, kHelpBottom - 1, column, kHighlightAttribute);
 }
 
 std::string NodeLine(std::int32_t node, const NodeRecord& record) {
@@ -152,30 +156,30 @@ std::string NodeLine(std::int32_t node, const NodeRecord& record) {
 // Draws node `node`'s line from the current record. With repaint_previous the line painted
 // last goes back to normal colours first, on its old row, so that a scroll then carries it
 // along; the new line then lands on the row the scroll has blanked.
-void PaintNodeRow(std::int32_t node, int row, bool highlighted, bool repaint_previous, Scroll scroll) {
+void PaintNodeRow(std::int32_t node, const NodeRecord& record, int row, bool highlighted, bool repaint_previous,
+                  Scroll scroll) {
   LastLine& last = Last();
-  if (repaint_previous) services::PutText(last.text, last.row, kListLeft, services::MakeAttribute(7, 0));
+  if (repaint_previous) services::PutText(last.text, last.row, kListLeft, kNormalAttribute);
   if (scroll == Scroll::kUp) services::ScrollDown(kListTop, kListLeft, kListBottom, kListRight, 1, 0);
   if (scroll == Scroll::kDown) services::ScrollUp(kListTop, kListLeft, kListBottom, kListRight, 1, 0);
-  last.text = NodeLine(node, Current());
+  last.text = NodeLine(node, record);
   last.row = row;
-  services::PutText(last.text, row, kListLeft,
-                    highlighted ? services::MakeAttribute(15, 4) : services::MakeAttribute(7, 0));
+  services::PutText(last.text, row, kListLeft, highlighted ? kHighlightAttribute : kNormalAttribute);
 }
 
-// Paints nodes first to first + 9 and highlights `current` on its row.
-void PaintPage(services::FileHandle handle, std::int32_t first, std::int32_t current, int row) {
+// Paints nodes first to first + 9 and highlights `current` on its row; `record` ends up
+// holding the current node.
+void PaintPage(services::FileHandle handle, std::int32_t first, std::int32_t current, int row, NodeRecord& record) {
   for (std::int32_t n = first; n < first + kListRows; ++n) {
-    ReadNode(handle, n, Current());
-    PaintNodeRow(n, kListTop + (n - first), false, false, Scroll::kNone);
+    ReadNode(handle, n, record);
+    PaintNodeRow(n, record, kListTop + (n - first), false, false, Scroll::kNone);
   }
-  ReadNode(handle, current, Current());
-  PaintNodeRow(current, row, true, false, Scroll::kNone);
+  ReadNode(handle, current, record);
+  PaintNodeRow(current, record, row, true, false, Scroll::kNone);
 }
 
 // The folder the board would use for this node when the sysop has set none.
-std::string DefaultFolder(std::int32_t node) {
-  const std::string board = services::TrimText(config::Config()[5]);
+std::string DefaultFolder(std::string_view board, std::int32_t node) {
   const std::string number = std::to_string(node);
   if (board == "Wildcat") return "C:\\WC30\\WCWORK\\NODE" + number + "\\";
   if (board == "PCBoard") return "C:\\PCB\\NODE" + number + "\\";
@@ -194,15 +198,14 @@ std::string StoredFolder(std::string_view typed) {
 
 // Edits the three columns of the highlighted node and writes it back, whatever key
 // ended the edit.
-void EditNode(services::FileHandle handle, std::int32_t node, int row) {
-  NodeRecord& record = Current();
-  PaintNodeRow(node, row, false, false, Scroll::kNone);
+void EditNode(services::FileHandle handle, std::int32_t node, int row, NodeRecord& record, std::string_view board) {
+  PaintNodeRow(node, record, row, false, false, Scroll::kNone);
   int column_index = 1;
   for (;;) {
     ShowHelp(column_index);
     if (column_index == 3 && services::TrimText(Text(record.DropFolder)).empty()) {
       // Without a default for this board the field is left exactly as it is, NULs included.
-      const std::string folder = DefaultFolder(node);
+      const std::string folder = DefaultFolder(board, node);
       if (!folder.empty()) Assign(record.DropFolder, folder);
     }
     std::string text = column_index == 1   ? Text(record.PortAddress)
@@ -211,18 +214,19 @@ void EditNode(services::FileHandle handle, std::int32_t node, int row) {
     int used_length = 0;
     KeyCode exit_key = 0;
     const ColumnPlace& place = kColumns[column_index];
-    services::EditField(text, used_length, exit_key, place.numeric_only, 1, 7, 31, row, place.screen_column);
+    services::EditField(text, used_length, exit_key, place.numeric_only, 1, kNormalAttribute, kEditAttribute, row,
+                        place.screen_column);
     if (column_index == 1) Assign(record.PortAddress, text);
     if (column_index == 2) Assign(record.IrqLine, text);
     if (column_index == 3) {
       Assign(record.DropFolder, StoredFolder(text));
-      services::PutText(Text(record.DropFolder), row, place.screen_column, services::MakeAttribute(7, 0));
+      services::PutText(Text(record.DropFolder), row, place.screen_column, kNormalAttribute);
     }
     if (exit_key == key::kEnter || exit_key == key::kRight) column_index = column_index % 3 + 1;
     if (exit_key == key::kEscape || exit_key == key::kUp || exit_key == key::kDown) break;
   }
   const bool written = WriteNode(handle, node, record);
-  PaintNodeRow(node, row, true, false, Scroll::kNone);
+  PaintNodeRow(node, record, row, true, false, Scroll::kNone);
   ShowHelp(0);
   if (!written) ShowWriteFailure(node);
 }
@@ -233,8 +237,8 @@ void CreateNodeTable(std::string_view folder) {
   std::string table;
   table.reserve(kNodeCount * kNodeRecordLength);
   for (std::int32_t n = 1; n <= kNodeCount; ++n) {
-    Current() = DefaultRecord(n);
-    const auto bytes = Bytes(Current());
+    NodeRecord record = DefaultRecord(n);
+    const auto bytes = Bytes(record);
     table.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   // Written whole or not at all: a failure leaves any old table as it was.
@@ -242,7 +246,8 @@ void CreateNodeTable(std::string_view folder) {
   if (services::LastFailed()) services::FatalStop(0, "node table not created");
 }
 
-void EditNodeTable(std::string_view file_name) {
+void EditNodeTable(std::string_view file_name, std::string_view board_name) {
+  const std::string board = services::TrimText(board_name);
   services::SaveWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
   services::ShowScreen(kScreenWindow, 0);
   ShowHelp(0);
@@ -250,44 +255,45 @@ void EditNodeTable(std::string_view file_name) {
   services::OpenFile(file_name, handle);
   if (services::LastFailed()) services::FatalStop(0, "node table not opened");
 
+  NodeRecord record;  // the highlighted node
   std::int32_t node = 1;
   int row = kListTop;
-  PaintPage(handle, 1, node, row);
+  PaintPage(handle, 1, node, row, record);
   for (;;) {
     switch (services::WaitKey()) {
       case key::kUp:
         if (node <= 1) break;
         --node;
-        ReadNode(handle, node, Current());
+        ReadNode(handle, node, record);
         if (row > kListTop)
-          PaintNodeRow(node, --row, true, true, Scroll::kNone);
+          PaintNodeRow(node, record, --row, true, true, Scroll::kNone);
         else
-          PaintNodeRow(node, row, true, true, Scroll::kUp);
+          PaintNodeRow(node, record, row, true, true, Scroll::kUp);
         break;
       case key::kDown:
         if (node >= kNodeCount) break;
         ++node;
-        ReadNode(handle, node, Current());
+        ReadNode(handle, node, record);
         if (row < kListBottom)
-          PaintNodeRow(node, ++row, true, true, Scroll::kNone);
+          PaintNodeRow(node, record, ++row, true, true, Scroll::kNone);
         else
-          PaintNodeRow(node, row, true, true, Scroll::kDown);
+          PaintNodeRow(node, record, row, true, true, Scroll::kDown);
         break;
       case key::kHome:
         if (node == 1) break;
         node = 1;
         row = kListTop;
-        PaintPage(handle, 1, node, row);
+        PaintPage(handle, 1, node, row, record);
         break;
       case key::kEnd:
         if (node >= kNodeCount) break;
         node = kNodeCount;
         row = kListBottom;
-        PaintPage(handle, kNodeCount - kListRows + 1, node, row);
+        PaintPage(handle, kNodeCount - kListRows + 1, node, row, record);
         break;
       case key::kEnter:
       case key::kIns:
-        EditNode(handle, node, row);
+        EditNode(handle, node, row, record, board);
         break;
       case key::kEscape:
         services::CloseFile(handle);

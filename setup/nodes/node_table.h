@@ -22,7 +22,9 @@ struct NodeRecord {
 // name; ends the program when that fails.
 void CreateNodeTable(std::string_view folder);
 
-// The full-screen list editor over an existing node table file.
-void EditNodeTable(std::string_view file_name);
+// The full-screen list editor over an existing node table file. `board` is the board
+// software's name (setting 5 of the configuration): it decides the folder a node is offered
+// when it has none.
+void EditNodeTable(std::string_view file_name, std::string_view board);
 
 }  // namespace nodes

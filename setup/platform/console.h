@@ -44,7 +44,8 @@ struct Console {
   DisplayKind kind = DisplayKind::kColor8;
   // Shows the image (only what changed since the last call, where that matters).
   void (*present)(void* self, const ScreenImage& image) = nullptr;
-  // Throws away every key already waiting.
+  // Throws away the keys typed ahead: those that had come in by the time the last picture
+  // was shown. A key typed after that answers the picture and is kept.
   void (*flush_keys)(void* self) = nullptr;
   // Waits for the next key.
   KeyCode (*read_key)(void* self) = nullptr;

@@ -55,7 +55,8 @@ struct TermState {
 
 void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out);
 
-// Pieces used by RenderFrame, open for tests and for the exit path.
+// Pieces of RenderFrame, open for the tests (and AnsiColour for the benchmark's ncurses
+// program). The exit path does not use them: it writes the terminal's reset strings itself.
 void AppendGlyph(const TermCaps& caps, std::uint8_t byte, std::string& out);
 void AppendMove(const TermCaps& caps, TermState& state, int row, int col, std::string& out);
 void AppendAttribute(const TermCaps& caps, TermState& state, int attr, std::string& out);

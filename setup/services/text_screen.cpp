@@ -87,10 +87,6 @@ platform::ScreenImage& Screen() { return State().image; }
 
 platform::DisplayKind Display() { return State().console.kind; }
 
-int MakeAttribute(int foreground, int background) {
-  return ((foreground & 16) * 8) + (foreground & 15) + ((background & 7) * 16);
-}
-
 void PutText(std::string_view text, int row, int column, int attribute) {
   const std::uint8_t attr = static_cast<std::uint8_t>(attribute & 0xFF);
   // A text that runs past column 80 goes on at the start of the next row.

@@ -48,7 +48,10 @@ void UseConsole(const platform::Console& console);
 platform::ScreenImage& Screen();
 platform::DisplayKind Display();
 
-int MakeAttribute(int foreground, int background);
+// Bits 0-3 foreground, 4-6 background; foreground 16 and up set bit 7 (blink).
+constexpr int MakeAttribute(int foreground, int background) {
+  return ((foreground & 16) * 8) + (foreground & 15) + ((background & 7) * 16);
+}
 
 // Attribute 255 (low byte) writes only the characters and keeps each cell's colour.
 void PutText(std::string_view text, int row, int column, int attribute);

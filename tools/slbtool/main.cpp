@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "tools/slbtool/slb_library.h"
+#include "slbtool/slb_library.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/slbtool/slb_library.h"
+#include "slbtool/slb_library.h"
 
 #include <algorithm>
 #include <array>

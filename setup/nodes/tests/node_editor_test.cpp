@@ -18,9 +18,10 @@ class NodeEditor : public NodeFixture {
     WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
   }
 
-  // Runs the editor on DOORINFO.DAT; true when it came back (Escape), false when the keys ran out.
-  static bool Edit() {
-    return RunsToEnd([] { nodes::EditNodeTable("DOORINFO.DAT"); });
+  // Runs the editor on DOORINFO.DAT for a board of that name; true when it came back
+  // (Escape), false when the keys ran out.
+  static bool Edit(std::string_view board = "") {
+    return RunsToEnd([board] { nodes::EditNodeTable("DOORINFO.DAT", board); });
   }
 
   std::string Record(int node) { return ReadBytes(dir_ / "DOORINFO.DAT").substr(static_cast<std::size_t>(node - 1) * 46, 46); }
@@ -139,13 +140,12 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
     std::string table = DefaultTableBytes();
     table.replace(static_cast<std::size_t>(c.node - 1) * 46 + 6, 40, c.in_file);
     WriteBytes(dir_ / "DOORINFO.DAT", table);
-    config::Config()[5] = c.board;
     if (c.node == 250)
       Keys({key::kEnd});
     else
       Repeat(key::kDown, c.node - 1);
     Keys({key::kEnter, key::kEnter, key::kEnter});
-    EXPECT_FALSE(Edit());  // keys run out while the folder column is edited
+    EXPECT_FALSE(Edit(c.board));  // keys run out while the folder column is edited
     const int row = c.node == 250 ? 15 : 6 + c.node - 1;
     EXPECT_EQ(Text(row, 31, 40), c.folder + std::string(40 - c.folder.size(), ' '));
     EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP72");
@@ -153,9 +153,8 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
 }
 
 TEST_F(NodeEditor, DefaultFolderIsStoredWhenLeftAsOffered) {
-  config::Config()[5] = "PCBoard";
   Keys({key::kEnter, key::kEnter, key::kEnter, key::kEscape, key::kEscape});
-  EXPECT_TRUE(Edit());
+  EXPECT_TRUE(Edit("PCBoard"));
   EXPECT_EQ(Record(1), "03F84 C:\\PCB\\NODE1\\" + std::string(27, ' '));
 }
 
@@ -253,7 +252,7 @@ TEST_F(NodeEditor, EscapeGivesTheRectangleBack) {
 
 TEST_F(NodeEditor, MissingFileEndsTheProgram) {
   fs::remove(dir_ / "DOORINFO.DAT");
-  EXPECT_THROW(nodes::EditNodeTable("DOORINFO.DAT"), platform::ProgramEnded);
+  EXPECT_THROW(nodes::EditNodeTable("DOORINFO.DAT", ""), platform::ProgramEnded);
   EXPECT_EQ(Text(3, 8, 17), "NODE TABLE WINDOW");  // left as it was
 }
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file.h"
 #include "nodes/node_table.h"
 #include "platform/memory_console.h"
 #include "services/field_edit.h"
@@ -113,7 +112,6 @@ class NodeFixture : public ::testing::Test {
     services::UseConsole(console_.Bind());
     services::ResetFileServices();
     services::ResetFieldEditor();
-    config::Config() = config::DoorConfig{};
   }
 
   void TearDown() override {

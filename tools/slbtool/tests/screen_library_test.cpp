@@ -10,7 +10,7 @@
 #include "platform/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
-#include "tools/slbtool/slb_library.h"
+#include "slbtool/slb_library.h"
 
 namespace slb {
 namespace {

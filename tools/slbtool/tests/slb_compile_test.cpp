@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/slbtool/slb_library.h"
+#include "slbtool/slb_library.h"
 
 namespace slb {
 namespace {

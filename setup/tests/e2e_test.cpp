@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "../config/tests/support.h"  // moves to the shared test support
 #include "testing/pty_terminal.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // CheckNodeTableFolder, the after-edit rule of setting 11.
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/folder_check.h"
 #include "config/setup_loop.h"
-#include "node_fixture.h"
+#include "../../nodes/tests/node_fixture.h"  // moves to the shared test support
 
 namespace nodes_test {
 namespace {
@@ -24,6 +25,10 @@ struct FolderCase {
 
 class FolderCheck : public NodeFixture {
  protected:
+  void SetUp() override {
+    NodeFixture::SetUp();
+    config::Config() = config::DoorConfig{};
+  }
   void Lay(Layout layout) {
     if (layout == Layout::kTableHere) WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
     if (layout == Layout::kTableInNodes || layout == Layout::kEmptyNodes) fs::create_directory(dir_ / "Nodes");

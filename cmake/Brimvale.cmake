@@ -1,0 +1,73 @@
+# How the project's targets are declared, so that the folders' layering holds by itself.
+#
+# A library publishes only its own folder's headers, under the prefix its includes use
+# ("services/files.h"), and links only the libraries below it. The build folder gets one
+# include root per library (include/<target>/<prefix> -> the source folder): a file that
+# includes a header of a layer above its own does not compile.
+
+# Warnings belong to our own targets, not to everything CMake builds.
+function(brimvale_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# brimvale_library(<target> PREFIX <include prefix> SOURCES <files...> [LINKS <libs...>])
+function(brimvale_library target)
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINKS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${ARG_PREFIX} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+  if(ARG_LINKS)
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  endif()
+  brimvale_warnings(${target})
+endfunction()
+
+# brimvale_tests(<target> LABELS <labels...> SOURCES <files...> LINKS <libs...>
+#                [DEPENDS <targets the tests run...>])
+# One GoogleTest program; each of its tests becomes a CTest test carrying the labels.
+# Labels: unit (in memory, fast), terminal (real programs in a terminal emulator), faults
+# (injected failures, mounts, other users), fuzz (bounded fuzzing runs).
+function(brimvale_tests target)
+  if(BRIMVALE_FUZZ)
+    return()  # the fuzz build makes only the fuzz targets
+  endif()
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LINKS;DEPENDS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    BRIMVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRIMVALE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  brimvale_warnings(${target})
+  if(ARG_DEPENDS)
+    add_dependencies(${target} ${ARG_DEPENDS})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "LANG=C.UTF-8" LABELS "${ARG_LABELS}")
+endfunction()
+
+# A program the tests start (probes), built beside the test programs.
+function(brimvale_test_program target)
+  if(BRIMVALE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  brimvale_warnings(${target})
+endfunction()
+
+# The .cpp files of the calling folder for this system: name_posix.cpp everywhere but
+# Windows, name_win32.cpp only there.
+function(brimvale_folder_sources var)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
