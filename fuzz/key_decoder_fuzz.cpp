@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/keys.h"
 
 namespace {
 
 const std::vector<platform::KeySequence>& TerminalKeys() {
   static const std::vector<platform::KeySequence> keys = {
-      {"\x1bOA", -72}, {"\x1b[1~", -71}, {"\x1b[G", -71}, {"\x1b[25~", -84}, {"\x1bXYZ", -62},
+      {"\x1bOA", platform::key::kUp},       {"\x1b[1~", platform::key::kHome}, {"\x1b[G", platform::key::kHome},
+      {"\x1b[25~", platform::key::kShiftF1}, {"\x1bXYZ", platform::key::kF4},
   };
   return keys;
 }
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(r.kind != platform::DecodeKind::kNeedMore);
     }
     Check(r.used >= 1 && r.used <= rest.size());
-    if (r.kind == platform::DecodeKind::kKey) Check((r.key >= 1 && r.key <= 255) || (r.key < 0 && r.key >= -165));
+    if (r.kind == platform::DecodeKind::kKey) Check((r.key >= 1 && r.key <= 255) || (r.key < 0 && r.key >= platform::key::kLowest));
     // Decoding only the piece it took gives the same answer: it never looked further.
     platform::DecodeResult again = platform::DecodeKey(rest.subspan(0, r.used), true, TerminalKeys());
     Check(again.kind == r.kind && again.key == r.key && again.used == r.used);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/terminal_console.h"
 #include "platform/terminal_render.h"
 #include "services/text_screen.h"
@@ -115,12 +116,12 @@ platform::KeyCode CursesReadKey(void*) {
     wint_t ch = 0;
     int r = get_wch(&ch);
     if (r == KEY_CODE_YES) {
-      if (ch == KEY_UP) return -72;
-      if (ch == KEY_DOWN) return -80;
+      if (ch == KEY_UP) return platform::key::kUp;
+      if (ch == KEY_DOWN) return platform::key::kDown;
       continue;
     }
     if (r == OK) {
-      if (ch == 27) return 27;
+      if (ch == 0x1B) return platform::key::kEscape;
       if (ch < 256) return static_cast<platform::KeyCode>(ch);
     }
   }
@@ -177,10 +178,10 @@ int main(int argc, char** argv) {
   PlaceCursor();
   for (;;) {
     services::KeyCode key = services::ReadKey();
-    if (key == 27) services::EndProgram(0, nullptr);
-    if (key == -72 || key == -80) {
+    if (key == services::key::kEscape) services::EndProgram(0, nullptr);
+    if (key == services::key::kUp || key == services::key::kDown) {
       SetFieldColour(current, kNormal);
-      current = (current + (key == -80 ? 1 : kFields - 1)) % kFields;
+      current = (current + (key == services::key::kDown ? 1 : kFields - 1)) % kFields;
       cursor_col = 0;
       SetFieldColour(current, kEdit);
       DrawHelp();

@@ -13,7 +13,7 @@
 namespace platform {
 
 // A key: 1 to 255 for a key that gives a character (code page 437), the negative PC scan
-// code for one that does not (Up -72, F1 -59, Alt+R -19).
+// code for one that does not. platform/keys.h names them.
 using KeyCode = std::int16_t;
 
 inline constexpr int kScreenRows = 25;

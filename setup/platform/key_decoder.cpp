@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace platform {
 namespace {
@@ -16,20 +17,35 @@ struct ModdedKey {
   KeyCode plain, shift, ctrl, alt;
 };
 
+// Rows of kModded (indexes, not key codes).
 enum Base : int {
   kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBaseCount
 };
 
 constexpr ModdedKey kModded[kBaseCount] = {
-    {-71, -71, -119, -151},  {-72, -72, -141, -152},  {-73, -73, -132, -153},
-    {-75, -75, -115, -155},  {-77, -77, -116, -157},  {-79, -79, -117, -159},
-    {-80, -80, -145, -154},  {-81, -81, -118, -161},  {-82, -82, -146, -162},
-    {-83, -83, -147, -163},  {-59, -84, -94, -104},   {-60, -85, -95, -105},
-    {-61, -86, -96, -106},   {-62, -87, -97, -107},   {-63, -88, -98, -108},
-    {-64, -89, -99, -109},   {-65, -90, -100, -110},  {-66, -91, -101, -111},
-    {-67, -92, -102, -112},  {-68, -93, -103, -113},  {-133, -135, -137, -139},
-    {-134, -136, -138, -140},
+    {key::kHome, key::kHome, key::kCtrlHome, key::kAltHome},
+    {key::kUp, key::kUp, key::kCtrlUp, key::kAltUp},
+    {key::kPgUp, key::kPgUp, key::kCtrlPgUp, key::kAltPgUp},
+    {key::kLeft, key::kLeft, key::kCtrlLeft, key::kAltLeft},
+    {key::kRight, key::kRight, key::kCtrlRight, key::kAltRight},
+    {key::kEnd, key::kEnd, key::kCtrlEnd, key::kAltEnd},
+    {key::kDown, key::kDown, key::kCtrlDown, key::kAltDown},
+    {key::kPgDn, key::kPgDn, key::kCtrlPgDn, key::kAltPgDn},
+    {key::kIns, key::kIns, key::kCtrlIns, key::kAltIns},
+    {key::kDel, key::kDel, key::kCtrlDel, key::kAltDel},
+    {key::kF1, key::kShiftF1, key::kCtrlF1, key::kAltF1},
+    {key::kF2, key::kShiftF2, key::kCtrlF2, key::kAltF2},
+    {key::kF3, key::kShiftF3, key::kCtrlF3, key::kAltF3},
+    {key::kF4, key::kShiftF4, key::kCtrlF4, key::kAltF4},
+    {key::kF5, key::kShiftF5, key::kCtrlF5, key::kAltF5},
+    {key::kF6, key::kShiftF6, key::kCtrlF6, key::kAltF6},
+    {key::kF7, key::kShiftF7, key::kCtrlF7, key::kAltF7},
+    {key::kF8, key::kShiftF8, key::kCtrlF8, key::kAltF8},
+    {key::kF9, key::kShiftF9, key::kCtrlF9, key::kAltF9},
+    {key::kF10, key::kShiftF10, key::kCtrlF10, key::kAltF10},
+    {key::kF11, key::kShiftF11, key::kCtrlF11, key::kAltF11},
+    {key::kF12, key::kShiftF12, key::kCtrlF12, key::kAltF12},
 };
 
 // xterm modifier parameter minus one: bit 0 Shift, bit 1 Alt, bit 2 Ctrl. Alt wins over
@@ -78,25 +94,24 @@ constexpr FinalKey kRxvtSs3Arrows[] = {{'a', kUp, 4}, {'b', kDown, 4}, {'c', kRi
 constexpr std::string_view kKeypadFinals = "MjklmnopqrstuvwxyX";
 constexpr std::string_view kKeypadChars = "\r*+,-./0123456789=";
 
-// Alt+character: PC scan code of the key that gives the character.
+// Alt+character: the code the PC gives for Alt with the key that types the character.
 struct AltKey {
   char ch;
-  std::uint8_t scan;
+  KeyCode key;
 };
 constexpr AltKey kAltKeys[] = {
-    {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
-    {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
-    {'j', 36}, {'k', 37}, {'l', 38}, {'z', 44}, {'x', 45}, {'c', 46}, {'v', 47}, {'b', 48},
-    {'n', 49}, {'m', 50}, {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124},
-    {'6', 125}, {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
-    {'[', 26}, {']', 27}, {';', 39}, {'\'', 40}, {'`', 41}, {'\\', 43}, {',', 51}, {'.', 52},
-    {'/', 53},
+    {'q', key::kAltQ}, {'w', key::kAltW}, {'e', key::kAltE}, {'r', key::kAltR}, {'t', key::kAltT},
+    {'y', key::kAltY}, {'u', key::kAltU}, {'i', key::kAltI}, {'o', key::kAltO}, {'p', key::kAltP},
+    {'a', key::kAltA}, {'s', key::kAltS}, {'d', key::kAltD}, {'f', key::kAltF}, {'g', key::kAltG},
+    {'h', key::kAltH}, {'j', key::kAltJ}, {'k', key::kAltK}, {'l', key::kAltL}, {'z', key::kAltZ},
+    {'x', key::kAltX}, {'c', key::kAltC}, {'v', key::kAltV}, {'b', key::kAltB}, {'n', key::kAltN},
+    {'m', key::kAltM}, {'1', key::kAlt1}, {'2', key::kAlt2}, {'3', key::kAlt3}, {'4', key::kAlt4},
+    {'5', key::kAlt5}, {'6', key::kAlt6}, {'7', key::kAlt7}, {'8', key::kAlt8}, {'9', key::kAlt9},
+    {'0', key::kAlt0}, {'-', key::kAltMinus}, {'=', key::kAltEquals},
+    {'[', key::kAltLeftBracket}, {']', key::kAltRightBracket}, {';', key::kAltSemicolon},
+    {'\'', key::kAltQuote}, {'`', key::kAltBackquote}, {'\\', key::kAltBackslash},
+    {',', key::kAltComma}, {'.', key::kAltPeriod}, {'/', key::kAltSlash},
 };
-constexpr KeyCode kAltBackspace = -14;
-constexpr KeyCode kAltEnter = -28;
-constexpr KeyCode kAltTab = -165;
-constexpr KeyCode kShiftTab = -15;
-constexpr KeyCode kCtrlAt = -3;  // Ctrl+2 / Ctrl+Space: NUL, scan code 3
 
 // Longest CSI we bother to parse; anything longer is junk and dropped in pieces.
 constexpr std::size_t kMaxSequence = 32;
@@ -108,7 +123,7 @@ DecodeResult NeedMore() { return {DecodeKind::kNeedMore, 0, 0}; }
 DecodeResult AltChar(std::uint8_t ch) {
   char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
   for (const AltKey& k : kAltKeys)
-    if (k.ch == lower) return Key(static_cast<KeyCode>(-k.scan), 2);
+    if (k.ch == lower) return Key(k.key, 2);
   return Ignored(2);
 }
 
@@ -178,7 +193,7 @@ DecodeResult KeyFromCsi(std::span<const std::uint8_t> params_bytes, std::uint8_t
       if (k.number == p.value[0]) return Key(WithModifiers(k.base, mods), used);
     return Ignored(used);
   }
-  if (final_byte == 'Z' && p.count == 0) return Key(kShiftTab, used);
+  if (final_byte == 'Z' && p.count == 0) return Key(key::kShiftTab, used);
   const FinalKey* k = FindFinal(kFinalKeys, final_byte);
   if (!k) k = FindFinal(kRxvtCsiArrows, final_byte);
   // Letter forms carry no number other than 1 before the modifier (CSI 1;5A).
@@ -215,12 +230,12 @@ DecodeResult DecodeCsi(std::span<const std::uint8_t> p, bool timed_out) {
     if (b >= 0x40 && b <= 0x7E) return KeyFromCsi(p.subspan(2, i - 2), b, i + 1);
     // A control or 8-bit byte breaks the sequence and starts the next key. Right after
     // ESC [ it means Alt+[ was typed.
-    return i == 2 ? Key(static_cast<KeyCode>(-26), 2) : Ignored(i);
+    return i == 2 ? Key(key::kAltLeftBracket, 2) : Ignored(i);
   }
   if (i >= kMaxSequence) return Ignored(i);
   if (!timed_out) return NeedMore();
   // ESC [ alone: Alt+[ typed; anything longer was cut short.
-  return p.size() == 2 ? Key(static_cast<KeyCode>(-26), 2) : Ignored(p.size());
+  return p.size() == 2 ? Key(key::kAltLeftBracket, 2) : Ignored(p.size());
 }
 
 // pending starts with ESC O.
@@ -265,7 +280,7 @@ DecodeResult MatchTerminalKeys(std::span<const std::uint8_t> p, std::span<const 
 
 DecodeResult DecodeEscape(std::span<const std::uint8_t> p, bool timed_out, std::span<const KeySequence> keys,
                           bool allow_alt_prefix) {
-  if (p.size() == 1) return timed_out ? Key(27, 1) : NeedMore();
+  if (p.size() == 1) return timed_out ? Key(key::kEscape, 1) : NeedMore();
   bool could_grow = false;
   DecodeResult listed = MatchTerminalKeys(p, keys, could_grow);
   if (listed.kind == DecodeKind::kKey) return listed;
@@ -284,19 +299,19 @@ DecodeResult DecodeEscape(std::span<const std::uint8_t> p, bool timed_out, std::
       return Ignored(inner.used + 1);
     }
     if (p.size() == 2 && !timed_out) return NeedMore();
-    return Key(27, 1);
+    return Key(key::kEscape, 1);
   }
   if (b >= 0x20 && b <= 0x7E) return AltChar(b);
-  if (b == 0x7F || b == 0x08) return Key(kAltBackspace, 2);
-  if (b == '\r' || b == '\n') return Key(kAltEnter, 2);
-  if (b == '\t') return Key(kAltTab, 2);
+  if (b == 0x7F || b == 0x08) return Key(key::kAltBackspace, 2);
+  if (b == '\r' || b == '\n') return Key(key::kAltEnter, 2);
+  if (b == '\t') return Key(key::kAltTab, 2);
   if (b >= 0x80) {
     DecodeResult ch = DecodeUtf8(p.subspan(1), timed_out);
     if (ch.kind == DecodeKind::kNeedMore) return ch;
     return Ignored(ch.used + 1);  // Alt with a non-ASCII character has no PC key
   }
   // ESC then another control key: Escape, and that key comes next.
-  return Key(27, 1);
+  return Key(key::kEscape, 1);
 }
 
 }  // namespace
@@ -306,9 +321,9 @@ DecodeResult DecodeKey(std::span<const std::uint8_t> pending, bool timed_out,
   if (pending.empty()) return NeedMore();
   std::uint8_t b = pending[0];
   if (b == kEsc) return DecodeEscape(pending, timed_out, terminal_keys, true);
-  if (b == 0x00) return Key(kCtrlAt, 1);
-  if (b == 0x7F) return Key(8, 1);
-  if (b == '\n') return Key(13, 1);
+  if (b == 0x00) return Key(key::kCtrlAt, 1);
+  if (b == 0x7F) return Key(key::kBackspace, 1);
+  if (b == '\n') return Key(key::kEnter, 1);
   if (b < 0x80) return Key(static_cast<KeyCode>(b), 1);
   return DecodeUtf8(pending, timed_out);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/keys.h"
 #include "platform/terminal_render.h"
 #include "platform/terminfo.h"
 
@@ -316,11 +317,13 @@ void LoadKeyStrings(TerminalConsole& t) {
     KeyCode key;
   };
   static const KeyCap kKeyCaps[] = {
-      {"kcuu1", -72}, {"kcud1", -80}, {"kcub1", -75}, {"kcuf1", -77}, {"khome", -71}, {"kend", -79},
-      {"kpp", -73},   {"knp", -81},   {"kich1", -82}, {"kdch1", -83}, {"kf1", -59},   {"kf2", -60},
-      {"kf3", -61},   {"kf4", -62},   {"kf5", -63},   {"kf6", -64},   {"kf7", -65},   {"kf8", -66},
-      {"kf9", -67},   {"kf10", -68},  {"kf11", -133}, {"kf12", -134}, {"ka1", -71},   {"ka3", -73},
-      {"kc1", -79},   {"kc3", -81},   {"kcbt", -15},  {"kent", 13},
+      {"kcuu1", key::kUp},   {"kcud1", key::kDown}, {"kcub1", key::kLeft},  {"kcuf1", key::kRight},
+      {"khome", key::kHome}, {"kend", key::kEnd},   {"kpp", key::kPgUp},    {"knp", key::kPgDn},
+      {"kich1", key::kIns},  {"kdch1", key::kDel},  {"kf1", key::kF1},      {"kf2", key::kF2},
+      {"kf3", key::kF3},     {"kf4", key::kF4},     {"kf5", key::kF5},      {"kf6", key::kF6},
+      {"kf7", key::kF7},     {"kf8", key::kF8},     {"kf9", key::kF9},      {"kf10", key::kF10},
+      {"kf11", key::kF11},   {"kf12", key::kF12},   {"ka1", key::kHome},    {"ka3", key::kPgUp},
+      {"kc1", key::kEnd},    {"kc3", key::kPgDn},   {"kcbt", key::kShiftTab}, {"kent", key::kEnter},
   };
   for (const KeyCap& k : kKeyCaps) {
     std::string s = TerminfoString(k.cap);

@@ -13,31 +13,14 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace services {
 
 using platform::KeyCode;
 
-// Key codes the program acts on.
-namespace key {
-inline constexpr KeyCode kBackspace = 8;
-inline constexpr KeyCode kTab = 9;
-inline constexpr KeyCode kEnter = 13;
-inline constexpr KeyCode kEscape = 27;
-inline constexpr KeyCode kAltR = -19;
-inline constexpr KeyCode kAltC = -46;
-inline constexpr KeyCode kF1 = -59;
-inline constexpr KeyCode kHome = -71;
-inline constexpr KeyCode kUp = -72;
-inline constexpr KeyCode kPgUp = -73;
-inline constexpr KeyCode kLeft = -75;
-inline constexpr KeyCode kRight = -77;
-inline constexpr KeyCode kEnd = -79;
-inline constexpr KeyCode kDown = -80;
-inline constexpr KeyCode kPgDn = -81;
-inline constexpr KeyCode kIns = -82;
-inline constexpr KeyCode kDel = -83;
-}  // namespace key
+// Key codes by name: services::key::kEnter and so on.
+namespace key = platform::key;
 
 // Makes `console` the back end of every following screen, key and clock operation, and
 // starts a fresh screen: all cells blank in light grey on black, cursor at 1,1 with the

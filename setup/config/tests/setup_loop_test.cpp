@@ -14,7 +14,7 @@ using namespace config_test;
 using config::Config;
 namespace key = services::key;
 
-constexpr platform::KeyCode kCtrlA = 1;
+using platform::key::kCtrlA;
 
 // Screen row of setting s.
 int RowOf(int s) { return s <= 11 ? s + 1 : s + 2; }
@@ -133,8 +133,8 @@ TEST_F(LoopTest, RuleRunsOnlyOnTheFourKeys) {
   };
   const std::vector<Case> cases = {
       {key::kEnter, true, 6}, {key::kDown, true, 6},  {key::kUp, true, 4},    {key::kEscape, true, 0},
-      {key::kTab, false, 5},  {key::kPgUp, false, 5}, {key::kF1, false, 5},   {-68 /* F10 */, false, 5},
-      {key::kPgDn, false, 5}, {kCtrlA, false, 5},     {-30 /* Alt+A */, false, 5},
+      {key::kTab, false, 5},  {key::kPgUp, false, 5}, {key::kF1, false, 5},   {key::kF10, false, 5},
+      {key::kPgDn, false, 5}, {kCtrlA, false, 5},     {key::kAltA, false, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("exit key " + std::to_string(c.exit_key));

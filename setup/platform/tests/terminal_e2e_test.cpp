@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/terminal_render.h"
 #include "testing/pty_terminal.h"
 
@@ -133,12 +134,18 @@ TEST_P(TerminalByType, KeysAsTheEmulatorSendsThem) {
     int code;
   };
   const NamedKey keys[] = {
-      {"Up", -72},    {"Down", -80},  {"Left", -75},  {"Right", -77}, {"Home", -71},  {"End", -79},
-      {"PgUp", -73},  {"PgDn", -81},  {"Ins", -82},   {"Del", -83},   {"F1", -59},    {"F2", -60},
-      {"F3", -61},    {"F4", -62},    {"F5", -63},    {"F6", -64},    {"F7", -65},    {"F8", -66},
-      {"F9", -67},    {"F10", -68},   {"F11", -133},  {"F12", -134},  {"Enter", 13},  {"Tab", 9},
-      {"Backspace", 8}, {"Escape", 27}, {"Alt+r", -19}, {"Alt+c", -46}, {"Alt+1", -120}, {"Ctrl+c", 3},
-      {"Ctrl+a", 1},  {"é", 0x82},    {"½", 0xAB},    {"x", 'x'},
+      {"Up", key::kUp},               {"Down", key::kDown},           {"Left", key::kLeft},
+      {"Right", key::kRight},         {"Home", key::kHome},           {"End", key::kEnd},
+      {"PgUp", key::kPgUp},           {"PgDn", key::kPgDn},           {"Ins", key::kIns},
+      {"Del", key::kDel},             {"F1", key::kF1},               {"F2", key::kF2},
+      {"F3", key::kF3},               {"F4", key::kF4},               {"F5", key::kF5},
+      {"F6", key::kF6},               {"F7", key::kF7},               {"F8", key::kF8},
+      {"F9", key::kF9},               {"F10", key::kF10},             {"F11", key::kF11},
+      {"F12", key::kF12},             {"Enter", key::kEnter},         {"Tab", key::kTab},
+      {"Backspace", key::kBackspace}, {"Escape", key::kEscape},       {"Alt+r", key::kAltR},
+      {"Alt+c", key::kAltC},          {"Alt+1", key::kAlt1},          {"Ctrl+c", key::kCtrlC},
+      {"Ctrl+a", key::kCtrlA},        {"é", 0x82},                    {"½", 0xAB},
+      {"x", 'x'},
   };
   for (const NamedKey& k : keys) Key(k.name, k.code);
 }
@@ -150,9 +157,9 @@ TEST_P(TerminalByType, RawVariantsAndJunk) {
     int code;
   };
   const RawKey keys[] = {
-      {"\x1b[1~", -71}, {"\x1b[4~", -79}, {"\x1b[7~", -71}, {"\x1b[8~", -79}, {"\x1b[[A", -59},
-      {"\x1b[[E", -63}, {"\x1bOH", -71},  {"\x1bOF", -79},  {"\x1b[11~", -59}, {"\x7f", 8},
-      {"\n", 13},
+      {"\x1b[1~", key::kHome},   {"\x1b[4~", key::kEnd},    {"\x1b[7~", key::kHome},   {"\x1b[8~", key::kEnd},
+      {"\x1b[[A", key::kF1},     {"\x1b[[E", key::kF5},     {"\x1bOH", key::kHome},    {"\x1bOF", key::kEnd},
+      {"\x1b[11~", key::kF1},    {"\x7f", key::kBackspace}, {"\n", key::kEnter},
   };
   for (const RawKey& k : keys) Bytes(k.bytes, k.code);
   // An unknown sequence is dropped whole and the key after it survives; € has no glyph.

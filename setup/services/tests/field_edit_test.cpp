@@ -21,8 +21,8 @@ constexpr int kExitAttr = 0x07;
 constexpr int kEditAttr = 0x1F;
 constexpr int kAround = 0x4E;  // colour of the cells around the field
 
-constexpr KeyCode kCtrlA = 1;
-constexpr KeyCode kCtrlB = 2;
+using platform::key::kCtrlA;
+using platform::key::kCtrlB;
 
 struct EditCase {
   const char* name;
@@ -40,65 +40,70 @@ struct EditCase {
 const EditCase kEditCases[] = {
     // Characters, overwrite mode.
     {"TypeIntoLastCellEnds", "  ", 0, 0, {'A', 'B'}, "AB", 2, 'B', 11},
-    {"TypeThenEnter", "abc", 0, 0, {'x', 13}, "xbc", 3, 13, 11},
-    {"HighCharacters", "   ", 0, 0, {0xB3, 255, 13}, "\xB3\xFF ", 2, 13, 12},
-    {"BlankTyped", "ab", 0, 0, {' ', 13}, " b", 2, 13, 11},
-    {"NumericOnlyIgnoresOthers", "      ", 1, 0, {'a', '1', 'Z', 'e', '.', '-', 'x', '+', 13}, "1e.-+ ", 5, 13, 15},
-    {"NumericAllowedSet", "            ", 1, 0, {'0', '9', 'E', 'e', '.', '+', '-', '5', 13}, "09Ee.+-5    ", 8, 13, 18},
-    {"NumericUpperCaseE", "   ", 1, 1, {'e', '3', 13}, "E3 ", 2, 13, 12},
+    {"TypeThenEnter", "abc", 0, 0, {'x', key::kEnter}, "xbc", 3, key::kEnter, 11},
+    {"HighCharacters", "   ", 0, 0, {0xB3, 255, key::kEnter}, "\xB3\xFF ", 2, key::kEnter, 12},
+    {"BlankTyped", "ab", 0, 0, {' ', key::kEnter}, " b", 2, key::kEnter, 11},
+    {"NumericOnlyIgnoresOthers", "      ", 1, 0, {'a', '1', 'Z', 'e', '.', '-', 'x', '+', key::kEnter}, "1e.-+ ", 5,
+     key::kEnter, 15},
+    {"NumericAllowedSet", "            ", 1, 0, {'0', '9', 'E', 'e', '.', '+', '-', '5', key::kEnter}, "09Ee.+-5    ",
+     8, key::kEnter, 18},
+    {"NumericUpperCaseE", "   ", 1, 1, {'e', '3', key::kEnter}, "E3 ", 2, key::kEnter, 12},
     {"NumericLastCellIgnoredKeyDoesNotEnd", " ", 1, 0, {'q', '7'}, "7", 1, '7', 10},
-    {"UpperCaseTyped", "   ", 0, 1, {'a', 'z', 13}, "AZ ", 2, 13, 12},
+    {"UpperCaseTyped", "   ", 0, 1, {'a', 'z', key::kEnter}, "AZ ", 2, key::kEnter, 12},
     {"UpperCaseExitKeyIsCapital", " ", 0, 1, {'b'}, "B", 1, 'B', 10},
     {"UpperCaseOnlyLetters", "  ", 0, 1, {0x82, '1'}, "\x82" "1", 2, '1', 11},
-    {"UpperCaseTextPassedIn", "abc d", 0, 1, {13}, "ABC D", 5, 13, 10},
-    {"UpperCaseOffKeepsSmall", "ab", 0, 0, {'c', 13}, "cb", 2, 13, 11},
+    {"UpperCaseTextPassedIn", "abc d", 0, 1, {key::kEnter}, "ABC D", 5, key::kEnter, 10},
+    {"UpperCaseOffKeepsSmall", "ab", 0, 0, {'c', key::kEnter}, "cb", 2, key::kEnter, 11},
     // Insert mode.
-    {"InsertFullFieldFirstCell", "ABCD", 0, 0, {-82, 'x', 13}, "xABC", 4, 13, 11},
-    {"InsertMiddle", "ABCD", 0, 0, {-77, -82, 'x', 13}, "AxBC", 4, 13, 12},
-    {"InsertLastCellEnds", "ABCD", 0, 0, {-79, -82, 'x'}, "ABCx", 4, 'x', 13},
-    {"InsToggledTwiceOverwrites", "ABCD", 0, 0, {-82, -82, 'x', 13}, "xBCD", 4, 13, 11},
+    {"InsertFullFieldFirstCell", "ABCD", 0, 0, {key::kIns, 'x', key::kEnter}, "xABC", 4, key::kEnter, 11},
+    {"InsertMiddle", "ABCD", 0, 0, {key::kRight, key::kIns, 'x', key::kEnter}, "AxBC", 4, key::kEnter, 12},
+    {"InsertLastCellEnds", "ABCD", 0, 0, {key::kEnd, key::kIns, 'x'}, "ABCx", 4, 'x', 13},
+    {"InsToggledTwiceOverwrites", "ABCD", 0, 0, {key::kIns, key::kIns, 'x', key::kEnter}, "xBCD", 4, key::kEnter, 11},
     // Backspace and Del.
-    {"BackspaceFirstCellEnds", "AB  ", 0, 0, {8}, "AB  ", 2, 8, 10},
-    {"BackspaceMiddle", "ABCD", 0, 0, {-77, -77, 8, 13}, "ACD ", 3, 13, 11},
-    {"BackspaceLastCell", "ABCD", 0, 0, {-79, 8, 13}, "ABD ", 3, 13, 12},
-    {"DelFirstCell", "ABCD", 0, 0, {-83, 13}, "BCD ", 3, 13, 10},
-    {"DelLastCellBlanksIt", "ABCD", 0, 0, {-79, -83, 13}, "ABC ", 3, 13, 13},
-    {"DelOneCellField", "A", 0, 0, {-83, 13}, " ", 0, 13, 10},
+    {"BackspaceFirstCellEnds", "AB  ", 0, 0, {key::kBackspace}, "AB  ", 2, key::kBackspace, 10},
+    {"BackspaceMiddle", "ABCD", 0, 0, {key::kRight, key::kRight, key::kBackspace, key::kEnter}, "ACD ", 3, key::kEnter,
+     11},
+    {"BackspaceLastCell", "ABCD", 0, 0, {key::kEnd, key::kBackspace, key::kEnter}, "ABD ", 3, key::kEnter, 12},
+    {"DelFirstCell", "ABCD", 0, 0, {key::kDel, key::kEnter}, "BCD ", 3, key::kEnter, 10},
+    {"DelLastCellBlanksIt", "ABCD", 0, 0, {key::kEnd, key::kDel, key::kEnter}, "ABC ", 3, key::kEnter, 13},
+    {"DelOneCellField", "A", 0, 0, {key::kDel, key::kEnter}, " ", 0, key::kEnter, 10},
     // Cursor movement.
-    {"LeftFirstCellEnds", "AB", 0, 0, {-75}, "AB", 2, -75, 10},
-    {"LeftMoves", "AB", 0, 0, {-77, -75, 'x', 13}, "xB", 2, 13, 11},
-    {"RightLastCellEnds", "AB", 0, 0, {-77, -77}, "AB", 2, -77, 11},
-    {"RightOneCellFieldEnds", "A", 0, 0, {-77}, "A", 1, -77, 10},
-    {"RightMoves", "ABC", 0, 0, {-77, 'x', 13}, "AxC", 3, 13, 12},
-    {"Home", "ABCD", 0, 0, {-77, -77, -71, 'x', 13}, "xBCD", 4, 13, 11},
-    {"EndAfterLastNonBlank", "AB  ", 0, 0, {-79, 13}, "AB  ", 2, 13, 12},
-    {"EndAllBlank", "    ", 0, 0, {-77, -79, 13}, "    ", 0, 13, 10},
-    {"EndLastCellFull", "ABCD", 0, 0, {-79, 13}, "ABCD", 4, 13, 13},
-    {"EndInnerBlank", "A C  ", 0, 0, {-79, 13}, "A C  ", 3, 13, 13},
-    {"EndNulIsCharacter", std::string("A\0  ", 4), 0, 0, {-79, 13}, std::string("A\0  ", 4), 2, 13, 12},
+    {"LeftFirstCellEnds", "AB", 0, 0, {key::kLeft}, "AB", 2, key::kLeft, 10},
+    {"LeftMoves", "AB", 0, 0, {key::kRight, key::kLeft, 'x', key::kEnter}, "xB", 2, key::kEnter, 11},
+    {"RightLastCellEnds", "AB", 0, 0, {key::kRight, key::kRight}, "AB", 2, key::kRight, 11},
+    {"RightOneCellFieldEnds", "A", 0, 0, {key::kRight}, "A", 1, key::kRight, 10},
+    {"RightMoves", "ABC", 0, 0, {key::kRight, 'x', key::kEnter}, "AxC", 3, key::kEnter, 12},
+    {"Home", "ABCD", 0, 0, {key::kRight, key::kRight, key::kHome, 'x', key::kEnter}, "xBCD", 4, key::kEnter, 11},
+    {"EndAfterLastNonBlank", "AB  ", 0, 0, {key::kEnd, key::kEnter}, "AB  ", 2, key::kEnter, 12},
+    {"EndAllBlank", "    ", 0, 0, {key::kRight, key::kEnd, key::kEnter}, "    ", 0, key::kEnter, 10},
+    {"EndLastCellFull", "ABCD", 0, 0, {key::kEnd, key::kEnter}, "ABCD", 4, key::kEnter, 13},
+    {"EndInnerBlank", "A C  ", 0, 0, {key::kEnd, key::kEnter}, "A C  ", 3, key::kEnter, 13},
+    {"EndNulIsCharacter", std::string("A\0  ", 4), 0, 0, {key::kEnd, key::kEnter}, std::string("A\0  ", 4), 2,
+     key::kEnter, 12},
     // Alt+C and Alt+R.
-    {"AltCBlanksAndGoesHome", "ABCD", 0, 0, {-77, -77, -46, 13}, "    ", 0, 13, 10},
-    {"AltCThenAltR", "ABCD", 0, 0, {-46, -19, 13}, "ABCD", 4, 13, 10},
-    {"AltRKeepsCursor", "ABCD", 0, 0, {'x', 'y', -19, 13}, "ABCD", 4, 13, 12},
-    {"AltRUpperCase", "abcd", 0, 1, {-46, -19, 13}, "ABCD", 4, 13, 10},
+    {"AltCBlanksAndGoesHome", "ABCD", 0, 0, {key::kRight, key::kRight, key::kAltC, key::kEnter}, "    ", 0, key::kEnter,
+     10},
+    {"AltCThenAltR", "ABCD", 0, 0, {key::kAltC, key::kAltR, key::kEnter}, "ABCD", 4, key::kEnter, 10},
+    {"AltRKeepsCursor", "ABCD", 0, 0, {'x', 'y', key::kAltR, key::kEnter}, "ABCD", 4, key::kEnter, 12},
+    {"AltRUpperCase", "abcd", 0, 1, {key::kAltC, key::kAltR, key::kEnter}, "ABCD", 4, key::kEnter, 10},
     // Keys that end the edit.
-    {"Enter", "AB", 0, 0, {13}, "AB", 2, 13, 10},
-    {"Escape", "AB", 0, 0, {27}, "AB", 2, 27, 10},
-    {"Tab", "AB", 0, 0, {9}, "AB", 2, 9, 10},
-    {"CtrlA", "AB", 0, 0, {1}, "AB", 2, 1, 10},
+    {"Enter", "AB", 0, 0, {key::kEnter}, "AB", 2, key::kEnter, 10},
+    {"Escape", "AB", 0, 0, {key::kEscape}, "AB", 2, key::kEscape, 10},
+    {"Tab", "AB", 0, 0, {key::kTab}, "AB", 2, key::kTab, 10},
+    {"CtrlA", "AB", 0, 0, {kCtrlA}, "AB", 2, kCtrlA, 10},
     {"CtrlZ", "AB", 0, 0, {26}, "AB", 2, 26, 10},
     {"Ctrl31", "AB", 0, 0, {31}, "AB", 2, 31, 10},
-    {"Up", "AB", 0, 0, {-77, -72}, "AB", 2, -72, 11},
-    {"Down", "AB", 0, 0, {-80}, "AB", 2, -80, 10},
-    {"PgUp", "AB", 0, 0, {-73}, "AB", 2, -73, 10},
-    {"PgDn", "AB", 0, 0, {-81}, "AB", 2, -81, 10},
-    {"F1", "AB", 0, 0, {-59}, "AB", 2, -59, 10},
-    {"F12", "AB", 0, 0, {-134}, "AB", 2, -134, 10},
-    {"AltX", "AB", 0, 0, {-45}, "AB", 2, -45, 10},
+    {"Up", "AB", 0, 0, {key::kRight, key::kUp}, "AB", 2, key::kUp, 11},
+    {"Down", "AB", 0, 0, {key::kDown}, "AB", 2, key::kDown, 10},
+    {"PgUp", "AB", 0, 0, {key::kPgUp}, "AB", 2, key::kPgUp, 10},
+    {"PgDn", "AB", 0, 0, {key::kPgDn}, "AB", 2, key::kPgDn, 10},
+    {"F1", "AB", 0, 0, {key::kF1}, "AB", 2, key::kF1, 10},
+    {"F12", "AB", 0, 0, {key::kF12}, "AB", 2, key::kF12, 10},
+    {"AltX", "AB", 0, 0, {key::kAltX}, "AB", 2, key::kAltX, 10},
     // Used length.
-    {"UsedLengthAllBlank", "    ", 0, 0, {13}, "    ", 0, 13, 10},
-    {"UsedLengthInnerBlank", "A B ", 0, 0, {13}, "A B ", 3, 13, 10},
-    {"UsedLengthLeadingNul", std::string("\0   ", 4), 0, 0, {13}, std::string("\0   ", 4), 1, 13, 10},
+    {"UsedLengthAllBlank", "    ", 0, 0, {key::kEnter}, "    ", 0, key::kEnter, 10},
+    {"UsedLengthInnerBlank", "A B ", 0, 0, {key::kEnter}, "A B ", 3, key::kEnter, 10},
+    {"UsedLengthLeadingNul", std::string("\0   ", 4), 0, 0, {key::kEnter}, std::string("\0   ", 4), 1, key::kEnter, 10},
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
@@ -158,7 +163,7 @@ class EditFieldTest : public ScreenTest {
 };
 
 TEST_F(EditFieldTest, UpperCaseShownAtOnce) {
-  Keys({13});
+  Keys({key::kEnter});
   std::string text = "abc";
   int used = 0;
   KeyCode key = 0;
@@ -186,28 +191,28 @@ TEST_F(EditFieldTest, ResumeBeforeAnyFreshEditIsFresh) {
   for (KeyCode mode : {KeyCode{1}, KeyCode{2}}) {
     Start(platform::DisplayKind::kColor8);
     PutText("zzzz", kRow, kCol, 7);
-    EditRun r = Run("ab  ", mode, {'x', 13}, 0, 0, kEditAttr, kExitAttr, kCol);
+    EditRun r = Run("ab  ", mode, {'x', key::kEnter}, 0, 0, kEditAttr, kExitAttr, kCol);
     EXPECT_EQ(r.text, "xb  ") << "mode " << mode;  // the text was drawn, cursor on the first cell
     EXPECT_EQ(Screen().cursor_col, kCol + 1);
   }
 }
 
 TEST_F(EditFieldTest, ResumeModeOneKeepsCursorAndCells) {
-  EditRun first = Run("ABCD", 0, {-77, -77, kCtrlA});
+  EditRun first = Run("ABCD", 0, {key::kRight, key::kRight, kCtrlA});
   ASSERT_EQ(first.key, kCtrlA);
   PutText("WXYZ", kRow, kCol, 0x70);  // whatever the screen shows is the value
-  EditRun again = Run("ABCD", first.key, {'q', 13}, 0, 0, 0x2F, 0x03);
+  EditRun again = Run("ABCD", first.key, {'q', key::kEnter}, 0, 0, 0x2F, 0x03);
   EXPECT_EQ(again.text, "WXqZ");
-  EXPECT_EQ(again.key, 13);
+  EXPECT_EQ(again.key, key::kEnter);
   EXPECT_EQ(RowAttrs(console.shown, kRow, kCol, kCol + 3), std::vector<int>(4, 0x2F));
   EXPECT_EQ(RowAttrs(kRow, kCol, kCol + 3), std::vector<int>(4, 0x03));
 }
 
 TEST_F(EditFieldTest, ResumeUsesOnlyLowEightBitsOfMode) {
-  Run("ABCD", 0, {-79, kCtrlA});  // cursor on the last cell
+  Run("ABCD", 0, {key::kEnd, kCtrlA});  // cursor on the last cell
   EditRun again = Run("ABCD", 0x101, {'x'});
   EXPECT_EQ(again.text, "ABCx");
-  Run("ABCD", 0x100, {'y', 13});  // low byte 0: fresh, cursor on the first cell
+  Run("ABCD", 0x100, {'y', key::kEnter});  // low byte 0: fresh, cursor on the first cell
   EXPECT_EQ(Screen().cursor_col, kCol + 1);
 }
 
@@ -219,38 +224,38 @@ TEST_F(EditFieldTest, ResumeModeTwoPutsCursorOnColumnClamped) {
   for (const auto& c : cases) {
     Start(platform::DisplayKind::kColor8);
     Run("ABCD", 0, {kCtrlB});
-    Run("ABCD", kCtrlB, {13}, 0, 0, kEditAttr, kExitAttr, c.column);
+    Run("ABCD", kCtrlB, {key::kEnter}, 0, 0, kEditAttr, kExitAttr, c.column);
     EXPECT_EQ(Screen().cursor_col, c.want_cursor) << "column " << c.column;
     EXPECT_EQ(Screen().cursor_row, kRow);
   }
 }
 
 TEST_F(EditFieldTest, ResumeKeepsInsertModeAndUpperCaseOfFreshEdit) {
-  Run("abcd", 0, {-82, kCtrlA}, 0, 1);  // upper case on, insert switched on
-  EditRun again = Run("ABCD", kCtrlA, {'x', 13}, 0, 0);
+  Run("abcd", 0, {key::kIns, kCtrlA}, 0, 1);  // upper case on, insert switched on
+  EditRun again = Run("ABCD", kCtrlA, {'x', key::kEnter}, 0, 0);
   EXPECT_EQ(again.text, "XABC");
 }
 
 TEST_F(EditFieldTest, ResumeTakesNumericOnlyOfThisCall) {
   Run("    ", 0, {kCtrlA}, 0, 0);
-  EditRun again = Run("    ", kCtrlA, {'a', '5', 13}, 1, 0);
+  EditRun again = Run("    ", kCtrlA, {'a', '5', key::kEnter}, 1, 0);
   EXPECT_EQ(again.text, "5   ");
-  EditRun third = Run("    ", kCtrlA, {'a', 13}, 0, 0);
+  EditRun third = Run("    ", kCtrlA, {'a', key::kEnter}, 0, 0);
   EXPECT_EQ(third.text, "5a  ");
 }
 
 TEST_F(EditFieldTest, ResumeAltCAndAltRUseEditColourOfFreshEdit) {
   Run("ab", 0, {kCtrlA}, 0, 1, 0x1F);
-  Run("cd", kCtrlA, {-46, 13}, 0, 0, 0x2F);
+  Run("cd", kCtrlA, {key::kAltC, key::kEnter}, 0, 0, 0x2F);
   EXPECT_EQ(RowAttrs(console.shown, kRow, kCol, kCol + 1), std::vector<int>(2, 0x1F));
-  EditRun r = Run("cd", kCtrlA, {-19, 13}, 0, 0, 0x2F);
+  EditRun r = Run("cd", kCtrlA, {key::kAltR, key::kEnter}, 0, 0, 0x2F);
   EXPECT_EQ(r.text, "CD");  // this call's text, in capitals as the fresh edit asked
   EXPECT_EQ(RowAttrs(console.shown, kRow, kCol, kCol + 1), std::vector<int>(2, 0x1F));
 }
 
 TEST_F(EditFieldTest, HiddenCursorShownWhileEditingAndHiddenAfter) {
   HideCursor();
-  Run("AB", 0, {13});
+  Run("AB", 0, {key::kEnter});
   EXPECT_EQ(console.shown.cursor_start & platform::kCursorHidden, 0);
   EXPECT_NE(Screen().cursor_start & platform::kCursorHidden, 0);
   EXPECT_EQ(Screen().cursor_start, 6 | platform::kCursorHidden);
@@ -270,7 +275,7 @@ TEST_F(EditFieldTest, InsertModeFromCursorHeightAtEntry) {
     Start(platform::DisplayKind::kColor8);
     Screen().cursor_start = c.start;
     Screen().cursor_end = c.end;
-    EditRun r = Run("AB", 0, {'x', 13});
+    EditRun r = Run("AB", 0, {'x', key::kEnter});
     EXPECT_EQ(r.text, c.insert ? "xA" : "xB") << int(c.start) << ".." << int(c.end);
     EXPECT_EQ(console.shown.cursor_start, c.insert ? 3 : 6);
     EXPECT_EQ(console.shown.cursor_end, 7);
@@ -292,10 +297,10 @@ TEST_F(EditFieldTest, CursorShapesByDisplayKind) {
     Run("AB", 0, {kCtrlA});
     EXPECT_EQ(console.shown.cursor_start, c.over_start);
     EXPECT_EQ(console.shown.cursor_end, c.over_end);
-    Run("AB", kCtrlA, {-82, kCtrlA});
+    Run("AB", kCtrlA, {key::kIns, kCtrlA});
     EXPECT_EQ(console.shown.cursor_start, c.insert_start);
     EXPECT_EQ(console.shown.cursor_end, c.insert_end);
-    Run("AB", kCtrlA, {-82, 13});
+    Run("AB", kCtrlA, {key::kIns, key::kEnter});
     EXPECT_EQ(console.shown.cursor_start, c.over_start);
     EXPECT_EQ(console.shown.cursor_end, c.over_end);
     EXPECT_EQ(Screen().cursor_start, 11);
@@ -308,7 +313,7 @@ TEST_F(EditFieldTest, ResumedEditPutsBackShapeOfFreshEdit) {
   Run("AB", 0, {kCtrlA});
   ShowCursor();
   Screen().cursor_start = 0;  // a tall shape now does not make a resumed edit insert
-  EditRun r = Run("AB", kCtrlA, {'x', 13});
+  EditRun r = Run("AB", kCtrlA, {'x', key::kEnter});
   EXPECT_EQ(r.text, "xB");
   EXPECT_EQ(Screen().cursor_start, 6 | platform::kCursorHidden);
   EXPECT_EQ(Screen().cursor_end, 7);
@@ -316,7 +321,7 @@ TEST_F(EditFieldTest, ResumedEditPutsBackShapeOfFreshEdit) {
 
 TEST_F(EditFieldTest, ExitAttributeLowByteOnly) {
   PutText("..........", kRow, kCol, 0x4E);
-  Run("AB", 0, {13}, 0, 0, 0x11F, 0x170);
+  Run("AB", 0, {key::kEnter}, 0, 0, 0x11F, 0x170);
   EXPECT_EQ(console.shown.cells[(kRow - 1) * 80 + kCol - 1].attr, 0x1F);
   EXPECT_EQ(RowAttrs(kRow, kCol, kCol + 2), (std::vector<int>{0x70, 0x70, 0x4E}));
 }
@@ -325,7 +330,7 @@ TEST_F(EditFieldTest, FieldPastColumn80IsClippedToTheGrid) {
   PutText(std::string(80, '.'), kRow + 1, 1, 0x4E);
   const platform::ScreenImage before = Screen();
   // Ten characters at column 75: only columns 75 to 80 are on the screen.
-  EditRun r = Run("0123456789", 0, {-79, 'x'}, 0, 0, kEditAttr, kExitAttr, 75);
+  EditRun r = Run("0123456789", 0, {key::kEnd, 'x'}, 0, 0, kEditAttr, kExitAttr, 75);
   EXPECT_EQ(r.key, 'x');  // End went to the last cell on the screen, where typing ends the edit
   EXPECT_EQ(r.text, "01234x6789");
   EXPECT_EQ(r.used, 10);
@@ -334,13 +339,14 @@ TEST_F(EditFieldTest, FieldPastColumn80IsClippedToTheGrid) {
   EXPECT_EQ(RowText(kRow + 1), RowText(before, kRow + 1));
   EXPECT_EQ(RowAttrs(kRow + 1), RowAttrs(before, kRow + 1));
 
-  EditRun ins = Run("0123456789", 0, {-82, 'a', -77, -77, -77, -77, -77}, 0, 0, kEditAttr, kExitAttr, 75);
-  EXPECT_EQ(ins.key, -77);
+  EditRun ins = Run("0123456789", 0, {key::kIns, 'a', key::kRight, key::kRight, key::kRight, key::kRight, key::kRight},
+                    0, 0, kEditAttr, kExitAttr, 75);
+  EXPECT_EQ(ins.key, key::kRight);
   EXPECT_EQ(ins.text, "a012346789");
   EXPECT_EQ(RowText(kRow + 1), RowText(before, kRow + 1));
 
   // A text wider than the screen at column 1.
-  EditRun wide = Run(std::string(100, 'w'), 0, {-46, 13}, 0, 0, kEditAttr, kExitAttr, 1);
+  EditRun wide = Run(std::string(100, 'w'), 0, {key::kAltC, key::kEnter}, 0, 0, kEditAttr, kExitAttr, 1);
   EXPECT_EQ(wide.text, std::string(80, ' ') + std::string(20, 'w'));
   EXPECT_EQ(RowText(kRow + 1), RowText(before, kRow + 1));
 }
@@ -361,39 +367,39 @@ TEST_F(EditFieldTest, FieldOutsideGridReadsNoKey) {
     EXPECT_EQ(console.key_waits, 0);
     for (int r = 1; r <= platform::kScreenRows; ++r) EXPECT_EQ(RowAttrs(r), RowAttrs(before, r));
     // Nothing is remembered: a resume is a fresh edit.
-    Run("ab", 1, {'x', 13});
+    Run("ab", 1, {'x', key::kEnter});
     EXPECT_EQ(RowText(kRow, kCol, kCol + 1), "xb");
   }
 }
 
 TEST_F(EditFieldTest, EmptyFreshEditForgetsTheField) {
-  Run("ABCD", 0, {-77, kCtrlA});
+  Run("ABCD", 0, {key::kRight, kCtrlA});
   std::string empty;
   int used = 0;
   KeyCode key = 0;
   EditField(empty, used, key, 0, 0, kExitAttr, kEditAttr, kRow, 30);
   EXPECT_EQ(console.key_waits, 2);
-  EditRun r = Run("wxyz", kCtrlA, {'q', 13}, 0, 0, kEditAttr, kExitAttr, 40);
+  EditRun r = Run("wxyz", kCtrlA, {'q', key::kEnter}, 0, 0, kEditAttr, kExitAttr, 40);
   EXPECT_EQ(r.text, "qxyz");  // a fresh edit of the new field
   EXPECT_EQ(RowText(kRow, 40, 43), "qxyz");
 }
 
 TEST_F(EditFieldTest, ResumeWithTextOfOtherLengthStaysInTheField) {
   Run("ABCD", 0, {kCtrlA});
-  EditRun empty = Run("", kCtrlA, {-46, kCtrlA});  // edits the remembered field
+  EditRun empty = Run("", kCtrlA, {key::kAltC, kCtrlA});  // edits the remembered field
   EXPECT_EQ(empty.text, "");
   EXPECT_EQ(empty.used, 0);
   EXPECT_EQ(RowText(kRow, kCol, kCol + 3), "    ");
-  EditRun shorter = Run("xy", kCtrlA, {-19, 13});  // written again from the shorter text
+  EditRun shorter = Run("xy", kCtrlA, {key::kAltR, key::kEnter});  // written again from the shorter text
   EXPECT_EQ(shorter.text, "xy");
   EXPECT_EQ(shorter.used, 2);
   EXPECT_EQ(RowText(kRow, kCol, kCol + 4), "xy   ");
   // The used length is found in the field's cells, not in the longer text.
-  EditRun longer = Run("123456", kCtrlA, {-79, 'z', 13});
+  EditRun longer = Run("123456", kCtrlA, {key::kEnd, 'z', key::kEnter});
   EXPECT_EQ(longer.text, "xyz 56");
   EXPECT_EQ(longer.used, 3);
   EXPECT_EQ(RowText(kRow, kCol, kCol + 5), "xyz   ");
-  EditRun none = Run("", kCtrlA, {13});
+  EditRun none = Run("", kCtrlA, {key::kEnter});
   EXPECT_EQ(none.text, "");
   EXPECT_EQ(none.used, 3);
 }
