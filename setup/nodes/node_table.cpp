@@ -8,6 +8,7 @@
 
 #include "config/config_file.h"
 #include "services/field_edit.h"
+#include "services/fatal_stop.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
