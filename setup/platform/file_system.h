@@ -66,6 +66,8 @@ struct SysFile {
   std::intptr_t native = -1;
 };
 
+inline bool IsOpen(SysFile file) { return file.native != -1; }
+
 // Files are never inherited by child programs and never become a controlling terminal.
 enum OpenFlags : unsigned {
   kOpenRead = 1u << 0,

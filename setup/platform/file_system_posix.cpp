@@ -109,11 +109,12 @@ SysFailure FailureOf(SysError error) {
 std::string FailureText(const SysFailure& failure) { return std::strerror(failure.native); }
 
 OpenResult OpenPath(const std::string& path, unsigned flags) {
-  int mode = (flags & kOpenRead) && (flags & kOpenWrite) ? O_RDWR : (flags & kOpenWrite) ? O_WRONLY : O_RDONLY;
-  mode |= O_CLOEXEC | O_NOCTTY;
-  if (flags & kOpenCreateNew) mode |= O_CREAT | O_EXCL;
+  int how = O_RDONLY;
+  if (flags & kOpenWrite) how = (flags & kOpenRead) ? O_RDWR : O_WRONLY;
+  how |= O_CLOEXEC | O_NOCTTY;
+  if (flags & kOpenCreateNew) how |= O_CREAT | O_EXCL;
   OpenResult r;
-  int fd = OpenRetry(path.c_str(), mode, (flags & kOpenCreateNew) ? 0666 : 0);
+  int fd = OpenRetry(path.c_str(), how, (flags & kOpenCreateNew) ? 0666 : 0);
   if (fd < 0)
     r.failure = LastError();
   else

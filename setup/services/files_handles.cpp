@@ -20,7 +20,7 @@ struct OpenSlot {
   std::string name;  // as the caller wrote it, for failure texts
 };
 
-bool InUse(const OpenSlot& slot) { return slot.file.native != -1; }
+bool InUse(const OpenSlot& slot) { return platform::IsOpen(slot.file); }
 
 std::array<OpenSlot, kHandleSlots>& Slots() {
   static std::array<OpenSlot, kHandleSlots> slots;

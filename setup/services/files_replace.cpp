@@ -60,7 +60,7 @@ void ReplaceFile(std::string_view name, std::string_view content) {
   }
   platform::SysFile file = created.file;
   auto give_up = [&](platform::SysFailure sys, Why why) {
-    if (file.native != -1) platform::Close(file);
+    if (platform::IsOpen(file)) platform::Close(file);
     platform::Remove(temp);
     if (platform::Failed(sys))
       FailSys(sys, name);
@@ -81,10 +81,12 @@ void ReplaceFile(std::string_view name, std::string_view content) {
   }
   if (platform::SysFailure sys = platform::SetPermissions(file, permissions); platform::Failed(sys))
     return give_up(sys, Why::kOther);
-  if (platform::SysFailure sys = platform::Sync(file); platform::Failed(sys)) return give_up(sys, Why::kOther);
+  if (platform::SysFailure sys = platform::Sync(file); platform::Failed(sys))
+    return give_up(sys, Why::kOther);
   platform::SysFile closing = file;
   file = platform::SysFile{};
-  if (platform::SysFailure sys = platform::Close(closing); platform::Failed(sys)) return give_up(sys, Why::kOther);
+  if (platform::SysFailure sys = platform::Close(closing); platform::Failed(sys))
+    return give_up(sys, Why::kOther);
   if (platform::SysFailure sys = platform::Rename(temp, target); platform::Failed(sys))
     return give_up(sys, Why::kOther);
   // The new name reaches the disk with the folder.
