@@ -1,13 +1,10 @@
 #include "driver.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "champion_file.h"
+#include "system_files.h"
 
 namespace {
 
@@ -92,16 +89,6 @@ bool ByteLess(std::string_view a, std::string_view b) {
   return order < 0 || (order == 0 && a.size() < b.size());
 }
 
-// The entry's kind without following a symlink; DT_UNKNOWN asks the file system.
-unsigned char EntryKind(DIR* dir, const dirent* entry) {
-  if (entry->d_type != DT_UNKNOWN) return entry->d_type;
-  struct stat st {};
-  if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
-  if (S_ISREG(st.st_mode)) return DT_REG;
-  if (S_ISDIR(st.st_mode)) return DT_DIR;
-  return DT_LNK;  // any other non-folder kind counts alike here
-}
-
 void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
                 const std::string& backup) {
   std::string what;
@@ -118,8 +105,8 @@ void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
     case UpdateStep::SyncFolder: what = "Cannot flush the folder holding " + champion; break;
     case UpdateStep::None: break;
   }
-  PutLine(out, what + ": " + std::strerror(r.error));
-  const std::string undo_reason = std::strerror(r.undo_error);
+  PutLine(out, what + ": " + system_files::ErrorText(r.error));
+  const std::string undo_reason = system_files::ErrorText(r.undo_error);
   switch (r.undo) {
     case UndoFailure::None:
       PutLine(out, champion + " is unchanged; no backup was made.");
@@ -187,34 +174,26 @@ ChampionArgs MakeChampionArgs(std::string_view tail, int* comma_count) {
 
 FolderScan ScanFolder() {
   FolderScan scan;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) {
-    scan.error = errno;
-    return scan;
-  }
+  system_files::FolderReader dir;
+  scan.error = system_files::OpenFolderReader(".", &dir);
+  if (scan.error != 0) return scan;
   std::string olds;  // names ending in ".OLD", each followed by a NUL
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      scan.error = errno;
-      break;
-    }
-    const std::string_view name = entry->d_name;
+  std::string_view name;
+  while (system_files::NextEntry(&dir, &name, &scan.error)) {
     const bool chp = EndsWithIgnoringCase(name, ".CHP");
     const bool old = EndsWithIgnoringCase(name, ".OLD");
     if (!chp && !old) continue;
-    const unsigned char kind = EntryKind(dir, entry);
-    if (chp && kind == DT_REG && (!scan.found || ByteLess(name, scan.champion))) {
+    const system_files::EntryKind kind = system_files::KindOfEntry(dir);
+    if (chp && kind == system_files::EntryKind::File && (!scan.found || ByteLess(name, scan.champion))) {
       scan.found = true;
       scan.champion = name;
     }
-    if (old && kind != DT_DIR) {
+    if (old && kind != system_files::EntryKind::Folder) {
       olds.append(name);
       olds.push_back('\0');
     }
   }
-  closedir(dir);
+  system_files::CloseFolderReader(&dir);
   if (scan.error != 0 || !scan.found) {
     scan.found = false;
     return scan;
@@ -237,7 +216,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   const FolderScan scan = ScanFolder();
   if (scan.error != 0) {
     PutLine(out, "");
-    PutLine(out, std::string("Cannot search the current folder: ") + std::strerror(scan.error));
+    PutLine(out, std::string("Cannot search the current folder: ") + system_files::ErrorText(scan.error));
     PutLine(out, "Program Aborted...");
     return Finish(out, terminal, kExitFailed);
   }

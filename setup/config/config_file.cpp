@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "services/fatal_stop.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"

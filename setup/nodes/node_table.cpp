@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/field_edit.h"
+#include "services/fatal_stop.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"

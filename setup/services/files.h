@@ -48,10 +48,6 @@ int LastErrorNumber();  // FileError
 // space left on device"); empty after a success.
 std::string LastFailureText();
 
-// Ends the program. Code 1: the missing screen library message on row 1. Any other code:
-// nothing drawn; one line on standard error: "bh_setup: " + what + ": " + LastFailureText().
-[[noreturn]] void FatalStop(int code, std::string_view what = "stopped");
-
 // Resets FileError and closes every open handle (a new program run, for tests).
 void ResetFileServices();
 

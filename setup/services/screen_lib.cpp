@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "services/fatal_stop.h"
 #include "services/files.h"
 #include "services/text_screen.h"
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/memory_console.h"
+#include "services/fatal_stop.h"
 #include "services/text_screen.h"
 
 namespace services {

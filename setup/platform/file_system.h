@@ -1,0 +1,172 @@
+// The system's file calls under the file services (services/files_*.cpp): everything they
+// know of the operating system. file_system_posix.cpp is the one implementation; a Windows
+// one over Win32 handles would be file_system_win32.cpp beside it, with these declarations,
+// and the services would not change.
+//
+// A failed call comes back as a value: a portable SysError, which the services' error table
+// turns into the numbers callers see, and the native number behind it (errno on POSIX),
+// whose text is what the sysop reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The system errors the file services tell apart. kNone must stay 0: the services' table
+// pads its lists with it.
+enum class SysError : std::uint8_t {
+  kNone,
+  kNotFound,            // ENOENT
+  kNotFolder,           // ENOTDIR
+  kLinkLoop,            // ELOOP
+  kTooManyOpenFiles,    // EMFILE
+  kFileTableFull,       // ENFILE
+  kAccessDenied,        // EACCES
+  kNotPermitted,        // EPERM
+  kIsFolder,            // EISDIR
+  kBusy,                // EBUSY
+  kBadHandle,           // EBADF
+  kCrossDevice,         // EXDEV
+  kNameTooLong,         // ENAMETOOLONG
+  kNoSpace,             // ENOSPC
+  kQuotaExceeded,       // EDQUOT
+  kFileTooLarge,        // EFBIG
+  kWouldBlock,          // EAGAIN
+  kDeadlock,            // EDEADLK
+  kProgramBusy,         // ETXTBSY
+  kReadOnlyFileSystem,  // EROFS
+  kNoDeviceOrAddress,   // ENXIO
+  kNoDevice,            // ENODEV
+  kNoMedium,            // ENOMEDIUM
+  kWrongMedium,         // EMEDIUMTYPE
+  kIoError,             // EIO
+  kNotSeekable,         // ESPIPE
+  kExists,              // EEXIST
+  kOther,               // anything else; the native number still gives the text
+};
+
+struct SysFailure {
+  SysError error = SysError::kNone;
+  int native = 0;  // errno on POSIX
+};
+
+inline bool Failed(const SysFailure& failure) { return failure.error != SysError::kNone; }
+
+// `error` with the system's own number for it, for a condition the caller finds itself
+// (kIsFolder reads "Is a directory").
+SysFailure FailureOf(SysError error);
+// The system's words for the failure: "No space left on device".
+std::string FailureText(const SysFailure& failure);
+
+// An open file: a descriptor on POSIX, a HANDLE on Windows; -1 is none on both.
+struct SysFile {
+  std::intptr_t native = -1;
+};
+
+inline bool IsOpen(SysFile file) { return file.native != -1; }
+
+// Files are never inherited by child programs and never become a controlling terminal.
+enum OpenFlags : unsigned {
+  kOpenRead = 1u << 0,
+  kOpenWrite = 1u << 1,
+  kOpenCreateNew = 1u << 2,  // make it; kExists when the name is taken
+};
+
+struct OpenResult {
+  SysFile file;
+  SysFailure failure;
+};
+
+// `flags` from OpenFlags. A new file gets read and write for everybody, less the umask.
+OpenResult OpenPath(const std::string& path, unsigned flags);
+// Creates a file of its own beside `target` (its name ends up in `temp_path`), readable and
+// writable by the owner only.
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path);
+// The file is released even when closing reports a failure.
+SysFailure Close(SysFile file);
+
+struct CountResult {
+  std::size_t count = 0;
+  SysFailure failure;
+};
+
+// Reads `size` bytes; fewer only at the end of the file.
+CountResult ReadAll(SysFile file, void* buffer, std::size_t size);
+// Writes all `size` bytes; fewer (without a failure) when the system takes no more.
+CountResult WriteAll(SysFile file, const void* buffer, std::size_t size);
+
+struct PositionResult {
+  std::uint64_t position = 0;
+  SysFailure failure;
+};
+
+PositionResult SeekTo(SysFile file, std::uint64_t position);
+PositionResult CurrentPosition(SysFile file);
+SysFailure Truncate(SysFile file, std::uint64_t length);
+SysFailure Sync(SysFile file);
+// Flushes the folder's entries (a rename in it) to the disk; a file system that cannot flush
+// a folder is no failure.
+SysFailure SyncFolder(const std::string& path);
+
+SysFailure Rename(const std::string& from, const std::string& to);
+SysFailure Remove(const std::string& path);
+
+enum class FileKind : std::uint8_t { kFile, kFolder, kLink, kOther };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  std::uint32_t permissions = 0;  // POSIX permission bits (07777)
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
+struct InfoResult {
+  FileInfo info;
+  SysFailure failure;
+};
+
+InfoResult PathInfo(const std::string& path);  // follows links: never kLink
+InfoResult LinkInfo(const std::string& path);  // the name itself
+InfoResult OpenFileInfo(SysFile file);
+
+struct PathResult {
+  std::string path;
+  SysFailure failure;
+};
+
+// The path with every link resolved.
+PathResult RealPath(const std::string& path);
+// Whether this process may write the file, by its effective user.
+SysFailure CheckWritable(const std::string& path);
+// Gives `file` the owner and group of `from` where the system lets this process (root) and
+// they are not the process's own already; otherwise nothing.
+SysFailure CopyOwner(SysFile file, const FileInfo& from);
+SysFailure SetPermissions(SysFile file, std::uint32_t permissions);
+// The permission bits a new data file gets: 0644 less the umask.
+std::uint32_t NewFilePermissions();
+
+struct FolderList {
+  void* native = nullptr;
+};
+
+struct FolderListResult {
+  FolderList list;
+  SysFailure failure;
+};
+
+FolderListResult OpenFolderList(const std::string& path);
+// The next name in the folder ("." and ".." included), valid until the next call; false at
+// the end or when the folder cannot be read further.
+bool NextFolderEntry(FolderList& list, std::string_view& name);
+void CloseFolderList(FolderList& list);
+
+// While a file operation runs, a write past the process's file size limit fails with
+// kFileTooLarge instead of ending the program (SIGXFSZ on POSIX); after the matching
+// EndFileOperation the program's own handling is back. Pairs may nest.
+void BeginFileOperation();
+void EndFileOperation();
+
+}  // namespace platform

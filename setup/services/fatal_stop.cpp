@@ -1,0 +1,29 @@
+#include "services/fatal_stop.h"
+
+#include <string>
+
+#include "services/files.h"
+#include "services/screen_lib.h"
+#include "services/text_screen.h"
+
+namespace services {
+
+void FatalStop(int code, std::string_view what) {
+  if (code == 1) {
+    ClearScreen();
+    std::string text(kGameBaseName);
+    text += ".SLB file does not exist and is needed to run.";
+    PutText(text, 1, 1, MakeAttribute(7, 0));
+    EndProgram(0, nullptr);
+  }
+  std::string line = "bh_setup: ";
+  line += what;
+  const std::string failure = LastFailureText();
+  if (!failure.empty()) {
+    line += ": ";
+    line += failure;
+  }
+  EndProgram(0, line.c_str());
+}
+
+}  // namespace services

@@ -1,0 +1,108 @@
+// Error numbers: the one table, FileError and the reason of the last failure.
+#include <array>
+#include <iterator>
+#include <string>
+
+#include "services/files_internal.h"
+
+namespace services {
+namespace internal {
+namespace {
+
+using platform::SysError;
+
+struct ErrorRule {
+  Why why;
+  std::uint16_t number;
+  // The system errors that mean this condition. They are the platform layer's portable
+  // names, so the table stays the same whatever system is below; the native number behind
+  // an error only gives the text.
+  std::array<SysError, 4> errors;
+  const char* text;  // the reason shown when no system error is behind it
+};
+
+// The one mapping from system errors and the operations' own conditions to the numbers
+// callers see. kNotFound means a missing file only once the folder is known to exist: the
+// folder walk reports a missing folder on the way itself (76). Errors not listed are 127.
+constexpr ErrorRule kErrorTable[] = {
+    {Why::kFileNotFound, 53, {SysError::kNotFound}, "No such file"},
+    {Why::kPathNotFound, 76, {SysError::kNotFolder, SysError::kLinkLoop}, "No such folder"},
+    {Why::kNoFreeHandle, 78, {SysError::kTooManyOpenFiles, SysError::kFileTableFull}, "Too many open files"},
+    {Why::kAccessDenied, 75,
+     {SysError::kAccessDenied, SysError::kNotPermitted, SysError::kIsFolder, SysError::kBusy},
+     "Access denied"},
+    {Why::kInvalidHandle, 52, {SysError::kBadHandle}, "Not an open file handle"},
+    {Why::kNotSameDevice, 74, {SysError::kCrossDevice}, "Not the same device"},
+    {Why::kBadName, 64, {SysError::kNameTooLong}, "Bad file name (empty or longer than 78 characters)"},
+    {Why::kShortWrite, 61, {SysError::kNoSpace, SysError::kQuotaExceeded, SysError::kFileTooLarge},
+     "Fewer bytes written than given"},
+    {Why::kCreateDenied, 67, {}, "Cannot create the file"},
+    {Why::kShortRead, 62, {}, "Unexpected end of file"},
+    {Why::kZeroLength, 83, {}, "Nothing to transfer"},
+    {Why::kLockViolation, 85, {SysError::kWouldBlock, SysError::kDeadlock}, "Lock violation"},
+    {Why::kSharingViolation, 86, {SysError::kProgramBusy}, "Sharing violation"},
+    {Why::kReadOnlyFile, 87, {}, "File is read-only"},
+    // Device failures.
+    {Why::kWriteProtected, 70, {SysError::kReadOnlyFileSystem}, "Read-only file system"},
+    {Why::kInvalidUnit, 68, {SysError::kNoDeviceOrAddress, SysError::kNoDevice}, "No such device"},
+    {Why::kDriveNotReady, 71, {SysError::kNoMedium}, "No medium found"},
+    {Why::kMediaType, 72, {SysError::kWrongMedium}, "Wrong medium type"},
+    {Why::kDeviceError, 57, {SysError::kIoError, SysError::kNotSeekable}, "Input/output error"},
+    {Why::kOther, 127, {}, "System error"},
+};
+
+const ErrorRule& RuleOf(Why why) {
+  for (const ErrorRule& rule : kErrorTable)
+    if (rule.why == why) return rule;
+  return kErrorTable[std::size(kErrorTable) - 1];
+}
+
+Why WhyOfSysError(SysError error) {
+  for (const ErrorRule& rule : kErrorTable)
+    for (SysError e : rule.errors)
+      if (e != SysError::kNone && e == error) return rule.why;
+  return Why::kOther;
+}
+
+struct ErrorState {
+  std::uint16_t error = 0;
+  std::string failure_text;
+};
+
+ErrorState& State() {
+  static ErrorState state;
+  return state;
+}
+
+}  // namespace
+
+void ClearError() {
+  State().error = 0;
+  State().failure_text.clear();
+}
+
+void Fail(Why why, std::string_view name, platform::SysFailure sys, const char* text) {
+  ErrorState& s = State();
+  const ErrorRule& rule = RuleOf(why);
+  s.error = rule.number;
+  s.failure_text.assign(name);
+  s.failure_text += ": ";
+  if (text)
+    s.failure_text += text;
+  else if (platform::Failed(sys))
+    s.failure_text += platform::FailureText(sys);
+  else
+    s.failure_text += rule.text;
+}
+
+void FailSys(platform::SysFailure sys, std::string_view name) { Fail(WhyOfSysError(sys.error), name, sys); }
+
+}  // namespace internal
+
+int LastFailed() { return internal::State().error != 0 ? -1 : 0; }
+
+int LastErrorNumber() { return internal::State().error; }
+
+std::string LastFailureText() { return internal::State().failure_text; }
+
+}  // namespace services

@@ -1,0 +1,326 @@
+// Handles and transfers: the table of open files behind the handles callers hold, and the
+// reads, writes and seeks through them.
+#include <array>
+#include <string>
+#include <utility>
+
+#include "services/files_internal.h"
+
+namespace services {
+namespace {
+
+using namespace internal;
+
+// Handles 0 to 4 are the process's standard devices and never ours.
+constexpr int kFirstHandle = 5;
+constexpr int kHandleSlots = 64;
+
+struct OpenSlot {
+  platform::SysFile file;
+  std::string name;  // as the caller wrote it, for failure texts
+};
+
+bool InUse(const OpenSlot& slot) { return platform::IsOpen(slot.file); }
+
+std::array<OpenSlot, kHandleSlots>& Slots() {
+  static std::array<OpenSlot, kHandleSlots> slots;
+  return slots;
+}
+
+OpenSlot* SlotOf(FileHandle handle) {
+  int i = handle - kFirstHandle;
+  if (i < 0 || i >= kHandleSlots) return nullptr;
+  OpenSlot& slot = Slots()[static_cast<std::size_t>(i)];
+  return InUse(slot) ? &slot : nullptr;
+}
+
+// The file's name for failure texts, or the handle's number when it is not open.
+std::string HandleName(FileHandle handle) {
+  if (const OpenSlot* slot = SlotOf(handle)) return slot->name;
+  return "handle " + std::to_string(handle);
+}
+
+// The open slot of `handle`, or nullptr after recording failure 52.
+OpenSlot* UseHandle(FileHandle handle) {
+  OpenSlot* slot = SlotOf(handle);
+  if (!slot) Fail(Why::kInvalidHandle, HandleName(handle));
+  return slot;
+}
+
+// Positions are unsigned 32-bit offsets from the start of the file.
+bool SeekTo(const OpenSlot& slot, std::uint32_t position) {
+  platform::PositionResult r = platform::SeekTo(slot.file, position);
+  if (platform::Failed(r.failure)) {
+    FailSys(r.failure, slot.name);
+    return false;
+  }
+  return true;
+}
+
+void ReadExactly(const OpenSlot& slot, void* buffer, std::size_t size) {
+  platform::CountResult r = platform::ReadAll(slot.file, buffer, size);
+  if (platform::Failed(r.failure))
+    FailSys(r.failure, slot.name);
+  else if (r.count < size)
+    Fail(Why::kShortRead, slot.name);
+}
+
+void WriteExactly(const OpenSlot& slot, const void* buffer, std::size_t size) {
+  platform::CountResult r = platform::WriteAll(slot.file, buffer, size);
+  if (platform::Failed(r.failure))
+    FailSys(r.failure, slot.name);
+  else if (r.count < size)
+    Fail(Why::kShortWrite, slot.name);
+}
+
+std::uint32_t RecordOffset(std::int32_t number, int length) {
+  auto n = static_cast<std::uint32_t>(number);
+  auto l = static_cast<std::uint32_t>(length);
+  return n * l - l;
+}
+
+// A record length the buffer can hold; zero, negative and oversized lengths fail with 83.
+bool RecordLengthOk(FileHandle handle, std::size_t buffer_size, int length) {
+  if (length <= 0 || static_cast<std::size_t>(length) > buffer_size) {
+    Fail(Why::kZeroLength, HandleName(handle), {},
+         length <= 0 ? "Record length is zero" : "Record length exceeds the record's memory");
+    return false;
+  }
+  return true;
+}
+
+// Access denied while creating `path`, looked at again: the file is absent (no room for a
+// new entry: 67), read-only (87), or something else (75).
+void FailCreateDenied(const std::string& path, std::string_view name, platform::SysFailure sys) {
+  platform::InfoResult r = platform::PathInfo(path);
+  if (platform::Failed(r.failure))
+    Fail(Why::kCreateDenied, name, sys);
+  else if (ReadOnlyMode(r.info.permissions))
+    Fail(Why::kReadOnlyFile, name);
+  else
+    Fail(Why::kAccessDenied, name, sys);
+}
+
+void FailOpenForWriting(const std::string& path, std::string_view name, platform::SysFailure sys) {
+  if (Denied(sys))
+    FailCreateDenied(path, name, sys);
+  else
+    FailSys(sys, name);
+}
+
+// Looks at a file just opened for writing: one without any write permission is read-only
+// for everybody, root included. On failure records `read_only` (or the system's error),
+// closes the file and returns false.
+bool WritableOpen(platform::SysFile file, std::string_view name, Why read_only, platform::FileInfo& info) {
+  platform::InfoResult r = platform::OpenFileInfo(file);
+  if (platform::Failed(r.failure)) {
+    FailSys(r.failure, name);
+  } else if (ReadOnlyMode(r.info.permissions)) {
+    Fail(read_only, name, {}, "File is read-only");
+  } else {
+    info = r.info;
+    return true;
+  }
+  platform::Close(file);
+  return false;
+}
+
+bool CloseChecked(platform::SysFile file, std::string_view name) {
+  platform::SysFailure sys = platform::Close(file);
+  if (platform::Failed(sys)) {
+    FailSys(sys, name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OpenFile(std::string_view name, FileHandle& handle) {
+  OperationFrame frame;
+  handle = -1;
+  Where where;
+  if (!FindFolder(name, where)) return;
+  if (where.leaf.empty()) {
+    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    return;
+  }
+  bool exists = false;
+  std::string path = LeafPath(where, exists);
+  if (!exists) {
+    Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
+    return;
+  }
+  int index = 0;
+  while (index < kHandleSlots && InUse(Slots()[static_cast<std::size_t>(index)])) ++index;
+  if (index == kHandleSlots) {
+    Fail(Why::kNoFreeHandle, name);
+    return;
+  }
+  platform::OpenResult opened = platform::OpenPath(path, platform::kOpenRead | platform::kOpenWrite);
+  if (platform::Failed(opened.failure)) {
+    FailSys(opened.failure, name);
+    return;
+  }
+  platform::FileInfo info;
+  if (!WritableOpen(opened.file, name, Why::kAccessDenied, info)) return;
+  OpenSlot& slot = Slots()[static_cast<std::size_t>(index)];
+  slot.file = opened.file;
+  slot.name.assign(name);
+  handle = static_cast<FileHandle>(kFirstHandle + index);
+}
+
+void CreateEmptyFile(std::string_view name) {
+  OperationFrame frame;
+  Where where;
+  if (!FindFolder(name, where)) return;
+  if (where.leaf.empty()) {
+    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    return;
+  }
+  bool exists = false;
+  std::string path = LeafPath(where, exists);
+  platform::OpenResult opened;
+  if (!exists) {
+    opened = platform::OpenPath(path, platform::kOpenWrite | platform::kOpenCreateNew);
+    if (platform::Failed(opened.failure) && opened.failure.error != platform::SysError::kExists) {
+      FailOpenForWriting(path, name, opened.failure);
+      return;
+    }
+  }
+  if (exists || platform::Failed(opened.failure)) {
+    // Existing file: check it before cutting it.
+    opened = platform::OpenPath(path, platform::kOpenWrite);
+    if (platform::Failed(opened.failure)) {
+      FailOpenForWriting(path, name, opened.failure);
+      return;
+    }
+    platform::FileInfo info;
+    if (!WritableOpen(opened.file, name, Why::kReadOnlyFile, info)) return;
+    if (info.kind == platform::FileKind::kFile) {
+      if (platform::SysFailure sys = platform::Truncate(opened.file, 0); platform::Failed(sys)) {
+        FailSys(sys, name);
+        platform::Close(opened.file);
+        return;
+      }
+    }
+  }
+  CloseChecked(opened.file, name);
+}
+
+void CloseFile(FileHandle handle) {
+  OperationFrame frame;
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot) return;
+  platform::SysFile file = slot->file;
+  std::string name = std::move(slot->name);
+  *slot = OpenSlot{};
+  // The system releases the file even when closing reports an error.
+  CloseChecked(file, name);
+}
+
+std::string ReadLine(FileHandle handle, std::string& scratch) {
+  OperationFrame frame;
+  const std::size_t capacity = scratch.size();
+  if (capacity == 0) {
+    Fail(Why::kZeroLength, HandleName(handle), {}, "Line buffer has no room");
+    return {};
+  }
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot) return {};
+  platform::PositionResult start = platform::CurrentPosition(slot->file);
+  if (platform::Failed(start.failure)) {
+    FailSys(start.failure, slot->name);
+    return {};
+  }
+  platform::CountResult got = platform::ReadAll(slot->file, scratch.data(), capacity);
+  if (platform::Failed(got.failure)) {
+    FailSys(got.failure, slot->name);
+    return {};
+  }
+  const std::size_t n = got.count;
+  if (n == 0) {
+    Fail(Why::kShortRead, slot->name, {}, "End of file");
+    return {};
+  }
+  std::string_view text(scratch.data(), n);
+  std::size_t cr = text.find('\r');
+  std::string line(cr == std::string_view::npos ? text : text.substr(0, cr));
+  if (cr != std::string_view::npos) {
+    // The byte after the carriage return is taken as the line feed without looking at it.
+    platform::PositionResult after = platform::SeekTo(slot->file, start.position + cr + 2);
+    if (platform::Failed(after.failure)) {
+      FailSys(after.failure, slot->name);
+      return {};
+    }
+  }
+  if (!line.empty() && line.back() == '\x1A') line.pop_back();
+  if (cr == std::string_view::npos && n == capacity) Fail(Why::kZeroLength, slot->name, {}, "Line too long");
+  return line;
+}
+
+void ReadBytes(FileHandle handle, std::string& text) {
+  OperationFrame frame;
+  if (text.empty()) {
+    Fail(Why::kZeroLength, HandleName(handle));
+    return;
+  }
+  if (OpenSlot* slot = UseHandle(handle)) ReadExactly(*slot, text.data(), text.size());
+}
+
+void ReadValue(FileHandle handle, std::uint32_t& value, int count) {
+  OperationFrame frame;
+  if (count <= 0 || count > 4) {
+    Fail(Why::kZeroLength, HandleName(handle), {},
+         count == 0 ? "Nothing to transfer" : "Byte count does not fit the variable");
+    return;
+  }
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot) return;
+  std::array<std::uint8_t, 4> bytes;
+  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  ReadExactly(*slot, bytes.data(), static_cast<std::size_t>(count));
+  // Bytes that did not arrive keep their old value.
+  value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(i)]) << (8 * i);
+}
+
+void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t number, int length) {
+  OperationFrame frame;
+  if (!RecordLengthOk(handle, record.size(), length)) return;
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot || !SeekTo(*slot, RecordOffset(number, length))) return;
+  ReadExactly(*slot, record.data(), static_cast<std::size_t>(length));
+}
+
+void WriteText(FileHandle handle, std::string_view text) {
+  OperationFrame frame;
+  if (text.empty()) {
+    Fail(Why::kZeroLength, HandleName(handle));
+    return;
+  }
+  if (OpenSlot* slot = UseHandle(handle)) WriteExactly(*slot, text.data(), text.size());
+}
+
+void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length) {
+  OperationFrame frame;
+  if (!RecordLengthOk(handle, record.size(), length)) return;
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot || !SeekTo(*slot, RecordOffset(number, length))) return;
+  WriteExactly(*slot, record.data(), static_cast<std::size_t>(length));
+}
+
+void SeekFile(FileHandle handle, std::int32_t position) {
+  OperationFrame frame;
+  if (OpenSlot* slot = UseHandle(handle)) SeekTo(*slot, static_cast<std::uint32_t>(position));
+}
+
+void ResetFileServices() {
+  for (OpenSlot& slot : Slots()) {
+    if (InUse(slot)) platform::Close(slot.file);
+    slot = OpenSlot{};
+  }
+  ClearError();
+}
+
+}  // namespace services

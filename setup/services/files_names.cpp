@@ -1,0 +1,201 @@
+// Names: the original platform's form on a case-sensitive file system. "\" (or "/")
+// separates folders, each part is found on disk regardless of letter case, a drive prefix
+// names a folder that is not there, and FileExists takes ? and * in the last part.
+#include <string>
+
+#include "services/files_internal.h"
+
+namespace services {
+namespace internal {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 78;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool HasWildcard(std::string_view s) { return s.find_first_of("?*") != std::string_view::npos; }
+
+// ? is any one character, * any run of characters; letter case does not count.
+bool Glob(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As on the original platform, "NAME.*" also matches "NAME" without an extension, so that
+// "*.*" means every file.
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  if (Glob(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return Glob(pattern.substr(0, pattern.size() - 2), name);
+  return false;
+}
+
+// What the name leads to, following links, is a folder.
+bool IsFolder(const std::string& path) {
+  platform::InfoResult r = platform::PathInfo(path);
+  return !platform::Failed(r.failure) && r.info.kind == platform::FileKind::kFolder;
+}
+
+// Anything that is not a folder, following links; a link that leads nowhere is not a file.
+bool IsFile(const std::string& path) {
+  platform::InfoResult r = platform::PathInfo(path);
+  return !platform::Failed(r.failure) && r.info.kind != platform::FileKind::kFolder;
+}
+
+// Finds `want` among the entries of `folder` regardless of letter case. Among several
+// matches the exact spelling wins, then one of the wanted kind (folder or not), then the
+// first in byte order. Returns false when nothing matches; `sys` is then set when the
+// folder could not be read.
+bool FindEntry(const std::string& folder, std::string_view want, bool want_folder, std::string& found,
+               platform::SysFailure& sys) {
+  sys = {};
+  if (want == "." || want == "..") {
+    found.assign(want);
+    return true;
+  }
+  platform::InfoResult exact = platform::PathInfo(Join(folder, want));
+  if (!platform::Failed(exact.failure) && (exact.info.kind == platform::FileKind::kFolder) == want_folder) {
+    found.assign(want);
+    return true;
+  }
+  platform::FolderListResult dir = platform::OpenFolderList(folder);
+  if (platform::Failed(dir.failure)) {
+    sys = dir.failure;
+    return false;
+  }
+  bool have = false;
+  int best_rank = -1;
+  std::string_view name;
+  while (platform::NextFolderEntry(dir.list, name)) {
+    if (name == "." || name == ".." || !SameName(name, want)) continue;
+    int rank = (name == want ? 2 : 0) + (IsFolder(Join(folder, name)) == want_folder ? 4 : 0);
+    if (!have || rank > best_rank || (rank == best_rank && name < found)) {
+      found.assign(name);
+      best_rank = rank;
+      have = true;
+    }
+  }
+  platform::CloseFolderList(dir.list);
+  return have;
+}
+
+}  // namespace
+
+std::string Join(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool FindFolder(std::string_view name, Where& where) {
+  if (name.empty() || name.size() > kMaxNameLength || name.find('\0') != std::string_view::npos) {
+    Fail(Why::kBadName, name);
+    return false;
+  }
+  // There are no drive letters here: "C:..." names a folder that is not there.
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    Fail(Why::kPathNotFound, name, {}, "No such folder (drive letters are not used on this system)");
+    return false;
+  }
+  where.folder = IsSeparator(name[0]) ? "/" : ".";
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::string_view part = name.substr(start, end - start);
+    if (end == name.size()) {
+      where.leaf.assign(part);
+      return true;
+    }
+    if (!part.empty()) {
+      std::string found;
+      platform::SysFailure sys;
+      if (!FindEntry(where.folder, part, true, found, sys)) {
+        if (Denied(sys))
+          FailSys(sys, name);
+        else
+          Fail(Why::kPathNotFound, name);
+        return false;
+      }
+      std::string next = Join(where.folder, found);
+      if (!IsFolder(next)) {
+        Fail(Why::kPathNotFound, name);
+        return false;
+      }
+      where.folder = std::move(next);
+    }
+    start = end + 1;
+  }
+}
+
+std::string LeafPath(const Where& where, bool& exists) {
+  std::string found;
+  platform::SysFailure sys;
+  exists = FindEntry(where.folder, where.leaf, false, found, sys);
+  return Join(where.folder, exists ? found : where.leaf);
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+int FileExists(std::string_view name) {
+  OperationFrame frame;
+  Where where;
+  if (!FindFolder(name, where)) return 0;
+  if (where.leaf.empty()) {
+    Fail(Why::kFileNotFound, name);
+    return 0;
+  }
+  if (!HasWildcard(where.leaf) && where.leaf != "." && where.leaf != ".." &&
+      IsFile(Join(where.folder, where.leaf)))
+    return -1;
+  platform::FolderListResult dir = platform::OpenFolderList(where.folder);
+  if (platform::Failed(dir.failure)) {
+    FailSys(dir.failure, name);
+    return 0;
+  }
+  bool any = false;
+  std::string_view entry_name;
+  while (platform::NextFolderEntry(dir.list, entry_name)) {
+    if (!MatchesPattern(where.leaf, entry_name)) continue;
+    // Folders never match; neither does a link that leads nowhere.
+    if (IsFile(Join(where.folder, entry_name))) {
+      any = true;
+      break;
+    }
+  }
+  platform::CloseFolderList(dir.list);
+  if (any) return -1;
+  Fail(Why::kFileNotFound, name, {}, "No matching file");
+  return 0;
+}
+
+}  // namespace services
