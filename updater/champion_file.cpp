@@ -90,7 +90,7 @@ void DropTemp(sys::Handle dir, UpdateResult* result) {
 }
 
 UpdateResult Replace(sys::Handle dir, const LayoutDesc& desc, const std::string& champion,
-                     const std::string& backup, const ChampionArgs& args, Output& out) {
+                     const std::string& backup, const ChampionValues& values, Output& out) {
   UpdateResult result;
   sys::Handle old_file = -1;
   if (const int error = sys::OpenToRead(dir, champion.c_str(), &old_file)) {
@@ -105,11 +105,6 @@ UpdateResult Replace(sys::Handle dir, const LayoutDesc& desc, const std::string&
   sys::Close(old_file);  // read only: nothing to lose
   if (error != 0) return Failed(result, UpdateStep::ReadOld, error);
 
-  ChampionValues values;
-  if (PrepareChampionValues(desc, args, &values) != ScoreCheck::Fits) {
-    // The driver refuses these earlier.
-    return Failed(result, UpdateStep::ReadOld, sys::OutOfRangeError());
-  }
   SetChampionFields(desc, values, TodayText(), std::span(record.data(), desc.record_length));
 
   PutLine(out, "Updating " + champion + " with new data...");
@@ -176,7 +171,7 @@ UpdateResult Replace(sys::Handle dir, const LayoutDesc& desc, const std::string&
 }  // namespace
 
 UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champion,
-                                const std::string& backup, const ChampionArgs& args, Output& out) {
+                                const std::string& backup, const ChampionValues& values, Output& out) {
   system_files::Handle dir = -1;
   if (const int error = system_files::OpenCurrentFolder(&dir)) {
     UpdateResult result;
@@ -184,7 +179,7 @@ UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champi
     result.error = error;
     return result;
   }
-  UpdateResult result = Replace(dir, LayoutOf(layout), champion, backup, args, out);
+  UpdateResult result = Replace(dir, LayoutOf(layout), champion, backup, values, out);
   system_files::Close(dir);
   return result;
 }

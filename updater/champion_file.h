@@ -31,8 +31,9 @@ struct UpdateResult {
 };
 
 // Reads the first record of `champion`, prints the "Updating " lines and replaces the file by
-// one record carrying the new champions, keeping the old file under `backup` (which must be
+// one record carrying the new champions (`values`, read from the command tail and known to
+// fit the layout's score fields), keeping the old file under `backup` (which must be
 // free). At every instant the champion name holds the complete old or the complete new file;
 // on failure both names are put back as they were and the result says why.
 UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champion,
-                                const std::string& backup, const ChampionArgs& args, Output& out);
+                                const std::string& backup, const ChampionValues& values, Output& out);

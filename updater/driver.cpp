@@ -268,7 +268,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   PutLine(out, "Renaming " + scan.champion + " to " + scan.backup);
   PutLine(out, "");
   const UpdateResult result =
-      UpdateChampionFile(game->layout, scan.champion, scan.backup, args, out);
+      UpdateChampionFile(game->layout, scan.champion, scan.backup, values, out);
   if (result.failed != UpdateStep::None) {
     PutFailure(out, result, scan.champion, scan.backup);
     return Finish(out, terminal, kExitFailed);

@@ -55,7 +55,6 @@ bool IsNameTaken(int error);
 bool IsLinkRefused(int error);
 int NameTakenError();
 int NotRegularFileError();
-int OutOfRangeError();
 const char* ErrorText(int error);
 
 // The kind of a folder entry, not following a symlink.

@@ -112,7 +112,6 @@ bool IsLinkRefused(int error) {
 
 int NameTakenError() { return EEXIST; }
 int NotRegularFileError() { return EINVAL; }
-int OutOfRangeError() { return ERANGE; }
 
 const char* ErrorText(int error) { return std::strerror(error); }
 
