@@ -307,4 +307,6 @@ void EditNodeTable(std::string_view file_name, std::string_view board_name) {
   }
 }
 
+void ResetNodeEditor() { Last() = LastLine{}; }
+
 }  // namespace nodes

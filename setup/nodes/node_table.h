@@ -27,4 +27,8 @@ void CreateNodeTable(std::string_view folder);
 // when it has none.
 void EditNodeTable(std::string_view file_name, std::string_view board);
 
+// Forgets the line the editor's row painter drew last, as at the start of a run: lets tests
+// run the editor again in one process.
+void ResetNodeEditor();
+
 }  // namespace nodes

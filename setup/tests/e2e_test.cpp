@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../config/tests/support.h"  // moves to the shared test support
 #include "testing/pty_terminal.h"
+#include "testing/support.h"
 
 namespace {
 
-using namespace config_test;
+using namespace test_support;
 using setup_testing::PtyTerminal;
 
 const std::string kBhSetup = std::string(BRIMVALE_BINARY_DIR) + "/bh_setup";
@@ -52,7 +52,7 @@ void PickPcBoardAndAsk(PtyTerminal& t) {
 }
 
 TEST(EndToEnd, FreshFolderPickAndSave) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   CopyLibrary(dir.path());
   PtyTerminal t;
   ASSERT_TRUE(Start(t, {kBhSetup}, dir.path()));
@@ -68,12 +68,12 @@ TEST(EndToEnd, FreshFolderPickAndSave) {
   const setup_testing::ExitResult r = t.WaitExit();
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(ReadBytes(dir.path() / "BRIMVALE.CFG"),
+  EXPECT_EQ(ReadFileBytes(dir.path() / "BRIMVALE.CFG"),
             CrLfLines({"", "", "", "NOLOG", "PCBoard", "DOOR.SYS", "", "", "", "PCBNODE", "", "", "", ""}));
 }
 
 TEST(EndToEnd, NoWritesNothing) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   CopyLibrary(dir.path());
   PtyTerminal t;
   ASSERT_TRUE(Start(t, {kBhSetup}, dir.path()));
@@ -91,11 +91,11 @@ TEST(EndToEnd, NoWritesNothing) {
 TEST(EndToEnd, FailingSaveKeepsTheOldFileAndSaysWhy) {
   if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs root and unshare -m";
-  TempFolder dir;
+  CurrentTempFolder dir;
   fs::create_directory("game");
   CopyLibrary(dir.path());
   const std::string old = CrLfLines({"Old Board Name", "", "", "LOG"});
-  WriteBytes("BRIMVALE.CFG", old);
+  WriteFileBytes("BRIMVALE.CFG", old);
   const std::string script =
       "D=\"$PWD/game\"; O=\"$PWD\"; mount -t tmpfs -o size=64k tmpfs \"$D\" && "
       "cp \"$O/BRIMVALE.CFG\" \"$O/BRIMVALE.SLB\" \"$D/\" && "
@@ -110,10 +110,10 @@ TEST(EndToEnd, FailingSaveKeepsTheOldFileAndSaysWhy) {
   t.SendBytes("Y");
   const setup_testing::ExitResult r = t.WaitExit();
   EXPECT_TRUE(r.exited);
-  EXPECT_EQ(ReadBytes("status"), "0\n");
-  EXPECT_EQ(ReadBytes("after"), old);
+  EXPECT_EQ(ReadFileBytes("status"), "0\n");
+  EXPECT_EQ(ReadFileBytes("after"), old);
   EXPECT_EQ(t.Output().find("Configuration file written."), std::string::npos);
-  const std::string err = ReadBytes("stderr").value_or("");
+  const std::string err = ReadFileBytes("stderr").value_or("");
   EXPECT_EQ(err, "bh_setup: configuration not saved: BRIMVALE.CFG: No space left on device\n");
 }
 

@@ -4,32 +4,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testing/pty_terminal.h"
+#include "testing/support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using namespace test_support;
 
 class TypicalRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nodes_run_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     fs::copy_file(fs::path(BRIMVALE_BINARY_DIR) / "BRIMVALE.SLB", dir_ / "BRIMVALE.SLB");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // The text of rows top to bottom, columns left to right, one line a row.
@@ -55,13 +42,13 @@ class TypicalRun : public ::testing::Test {
     return t_.WaitFor([&] { return Region(top, left, bottom, right) != before; });
   }
 
-  fs::path dir_;
+  TempFolder dir_{"typical_run"};
   setup_testing::PtyTerminal t_;
 };
 
 TEST_F(TypicalRun, BoardByNumberNewNodeTableAndSave) {
   std::string error;
-  ASSERT_TRUE(t_.Start({.argv = {BRIMVALE_BINARY_DIR "/bh_setup"}, .term = "xterm-256color", .cwd = dir_.string(), .env = {}},
+  ASSERT_TRUE(t_.Start({.argv = {BRIMVALE_BINARY_DIR "/bh_setup"}, .term = "xterm-256color", .cwd = dir_.path().string(), .env = {}},
                        error))
       << error;
   // No configuration yet: the notice, then setting 1 is edited.
@@ -97,7 +84,7 @@ TEST_F(TypicalRun, BoardByNumberNewNodeTableAndSave) {
   // Y: the table is written and the editor opens on it, node 1 highlighted.
   SendToWaitKey("Y");
   ASSERT_TRUE(t_.WaitForText(6, 10, "  001 │ 03F8 │  4  │ ")) << t_.ScreenText();
-  EXPECT_EQ(ReadAll(dir_ / "DOORINFO.DAT").size(), 250u * 46u);
+  EXPECT_EQ(ReadFileBytes(dir_ / "DOORINFO.DAT").value_or("").size(), 250u * 46u);
   for (int n = 2; n <= 10; ++n) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", n);
@@ -134,7 +121,7 @@ TEST_F(TypicalRun, BoardByNumberNewNodeTableAndSave) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
 
-  EXPECT_EQ(ReadAll(dir_ / "BRIMVALE.CFG"),
+  EXPECT_EQ(ReadFileBytes(dir_ / "BRIMVALE.CFG"),
             "\r\n\r\n\r\nNOLOG\r\nPCBoard\r\nDOOR.SYS\r\n\r\n\r\n\r\nPCBNODE\r\n\r\n\r\n\r\n\r\n");
   std::string table;
   for (int n = 1; n <= 250; ++n) {
@@ -143,7 +130,7 @@ TEST_F(TypicalRun, BoardByNumberNewNodeTableAndSave) {
     const std::string folder = n == 1 ? "C:\\PCB\\NODE1\\" : "";
     table += std::string(port) + irq + folder + std::string(40 - folder.size(), ' ');
   }
-  EXPECT_EQ(ReadAll(dir_ / "DOORINFO.DAT"), table);
+  EXPECT_EQ(ReadFileBytes(dir_ / "DOORINFO.DAT"), table);
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/support.h"
+
 namespace {
+
+using test_support::CrLfLines;
 
 using Bytes = std::string;
 
@@ -40,34 +43,16 @@ const char* const kBanner =
     "        Which means 'Name, Score, Name, Score' separated by commas.\r\n"
     "============================================================================\r\n";
 
-// Lines joined with CR LF, each ended by it.
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 bool IsRoot() { return geteuid() == 0; }
 
+// A fresh game folder, its files written and read by name.
 struct Folder {
-  std::string path;
-  Folder() {
-    char name[] = "/tmp/trophix-test-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~Folder() {
-    chmod(path.c_str(), 0755);
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+  test_support::TempFolder dir{"trophix-test"};
+  std::string path = dir.path().string();
+
   std::string At(const std::string& name) const { return path + "/" + name; }
-  void Put(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(At(name), std::ios::binary) << bytes;
-  }
-  Bytes Get(const std::string& name) const {
-    std::ifstream in(At(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& name, const Bytes& bytes) const { test_support::WriteFileBytes(At(name), bytes); }
+  Bytes Get(const std::string& name) const { return test_support::ReadFileBytes(At(name)).value_or(""); }
   bool Has(const std::string& name) const {
     struct stat st {};
     return lstat(At(name).c_str(), &st) == 0;
@@ -144,9 +129,9 @@ void PutLE(Bytes& at, std::size_t offset, int64_t value, int width) {
 }
 
 std::string Success(const std::string& title, const std::string& chp, const std::string& old) {
-  return kBanner + Lines({"", "Working on " + title, "", "Renaming " + chp + " to " + old, "",
-                          "Updating " + chp + " with new data...", "",
-                          "Champion data update complete..."});
+  return kBanner + CrLfLines({"", "Working on " + title, "", "Renaming " + chp + " to " + old, "",
+                              "Updating " + chp + " with new data...", "",
+                              "Champion data update complete..."});
 }
 
 // Byte maps of the six layouts, written out here as the file formats give them.
@@ -300,11 +285,11 @@ struct Refusal {
 
 TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
   const std::string riddle = Pattern(90);
-  const std::string working = Lines({"", "Working on The Riddle Foundry", ""});
-  const std::string invalid = Lines({"Invalid or no command line parameters...", "Aborting program..."});
-  const std::string not_found = Lines({"", "A Champion (.CHP) file not found.", "Program Aborted..."});
-  const std::string exists = Lines({"RIDDLE.OLD already exists.", "",
-                                    "Remove or Rename file and try again...", "Program Aborting..."});
+  const std::string working = CrLfLines({"", "Working on The Riddle Foundry", ""});
+  const std::string invalid = CrLfLines({"Invalid or no command line parameters...", "Aborting program..."});
+  const std::string not_found = CrLfLines({"", "A Champion (.CHP) file not found.", "Program Aborted..."});
+  const std::string exists = CrLfLines({"RIDDLE.OLD already exists.", "",
+                                        "Remove or Rename file and try again...", "Program Aborting..."});
   const Refusal cases[] = {
       {"no champion file, no tail", {}, {}, not_found, 0},
       {"no champion file, good tail", {{"README.TXT", "x"}}, {"a, 1, b, 2"}, not_found, 0},
@@ -329,31 +314,31 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
       {"game not in the table",
        {{"FOO.CHP", riddle}},
        {"a, 1, b, 2"},
-       Lines({"", "Working on ", "", "FOO.CHP is not the champion file of a game listed above.",
-              "Program Aborted..."}),
+       CrLfLines({"", "Working on ", "", "FOO.CHP is not the champion file of a game listed above.",
+                  "Program Aborted..."}),
        0},
       {"unknown game with a control byte in its name",
        {{"F\x1bO.CHP", riddle}},
        {},
-       Lines({"", "Working on ", "", "F?O.CHP is not the champion file of a game listed above.",
-              "Program Aborted..."}),
+       CrLfLines({"", "Working on ", "", "F?O.CHP is not the champion file of a game listed above.",
+                  "Program Aborted..."}),
        0},
       {"monthly score beyond a WholeScore",
        {{"SNARLER.CHP", Pattern(82)}},
        {"a, 3E9 , b, 2"},
-       Lines({"", "Working on Snarler", "", "Score out of range: 3E9", "Aborting program..."}),
+       CrLfLines({"", "Working on Snarler", "", "Score out of range: 3E9", "Aborting program..."}),
        0},
       {"all-time score not finite",
        {{"RIDDLE.CHP", riddle}},
        {"a, 1, b,  1E999"},
-       working + Lines({"Score out of range: 1E999", "Aborting program..."}),
+       working + CrLfLines({"Score out of range: 1E999", "Aborting program..."}),
        0},
       {"backup name is a folder",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "/"}},
        {"a, 1, b, 2"},
-       working + Lines({"Renaming RIDDLE.CHP to RIDDLE.OLD", "", "Updating RIDDLE.CHP with new data...",
-                        "", "Cannot make the backup RIDDLE.OLD: File exists",
-                        "RIDDLE.CHP is unchanged; no backup was made.", "Champion data NOT updated..."}),
+       working + CrLfLines({"Renaming RIDDLE.CHP to RIDDLE.OLD", "", "Updating RIDDLE.CHP with new data...",
+                            "", "Cannot make the backup RIDDLE.OLD: File exists",
+                            "RIDDLE.CHP is unchanged; no backup was made.", "Champion data NOT updated..."}),
        1},
   };
   for (const Refusal& c : cases) {
@@ -404,8 +389,8 @@ TEST(TrophixRun, FirstChampionFileInByteOrderLowerCaseToo) {
   EXPECT_EQ(g.Get("snarler.chp"), Pattern(82));
   // The next run finds the backup, whatever its case.
   run = Trophix(g, {"a, 1, b, 2"});
-  EXPECT_EQ(run.out, kBanner + Lines({"", "Working on Ketch", "", "ketch.OLD already exists.", "",
-                                      "Remove or Rename file and try again...", "Program Aborting..."}));
+  EXPECT_EQ(run.out, kBanner + CrLfLines({"", "Working on Ketch", "", "ketch.OLD already exists.", "",
+                                          "Remove or Rename file and try again...", "Program Aborting..."}));
 }
 
 TEST(TrophixRun, TailIsTheArgumentsJoinedWithSingleBlanks) {
@@ -475,12 +460,12 @@ TEST(TrophixRun, FolderNotWritableIsReportedAndNothingChanges) {
   ASSERT_EQ(chmod(f.path.c_str(), 0555), 0);
   const auto before = f.Snapshot();
   const RunResult run = RunIn(f, WithoutOverride({"a, 1, b, 2"}));
-  EXPECT_EQ(run.out, kBanner + Lines({"", "Working on The Riddle Foundry", "",
-                                      "Renaming RIDDLE.CHP to RIDDLE.OLD", "",
-                                      "Updating RIDDLE.CHP with new data...", "",
-                                      "Cannot create a new file beside RIDDLE.CHP: Permission denied",
-                                      "RIDDLE.CHP is unchanged; no backup was made.",
-                                      "Champion data NOT updated..."}));
+  EXPECT_EQ(run.out, kBanner + CrLfLines({"", "Working on The Riddle Foundry", "",
+                                          "Renaming RIDDLE.CHP to RIDDLE.OLD", "",
+                                          "Updating RIDDLE.CHP with new data...", "",
+                                          "Cannot create a new file beside RIDDLE.CHP: Permission denied",
+                                          "RIDDLE.CHP is unchanged; no backup was made.",
+                                          "Champion data NOT updated..."}));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(f.Snapshot(), before);
 }

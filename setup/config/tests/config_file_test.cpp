@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
-#include "support.h"
+#include "config_fixture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ DoorConfig Loaded(bool* found = nullptr) {
 TEST(ConfigFile, NameIsFixed) { EXPECT_EQ(config::ConfigFileName(), "BRIMVALE.CFG"); }
 
 TEST(ConfigFile, MissingFileLeavesSettingsAndSavesTheThirtyThreeByteFile) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
   DoorConfig cfg;
   cfg[1] = "kept";
@@ -47,7 +47,7 @@ TEST(ConfigFile, MissingFileLeavesSettingsAndSavesTheThirtyThreeByteFile) {
   config::SaveConfig(empty);
   std::string want = CrLfLines({"", "", "", "NOLOG", "", "", "", "", "", "", "", "", "", ""});
   ASSERT_EQ(want.size(), 33u);
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"), want);
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), want);
   EXPECT_EQ(empty[4], "NOLOG");
 }
 
@@ -64,9 +64,9 @@ TEST(ConfigFile, OlderLayoutIsRecognisedByItsSeventhLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line 7: \"" + c.line7 + "\"");
-    TempFolder dir;
+    CurrentTempFolder dir;
     Session session;
-    WriteBytes("BRIMVALE.CFG", FourteenLines(Numbered(4), c.line7));
+    WriteFileBytes("BRIMVALE.CFG", FourteenLines(Numbered(4), c.line7));
     bool found = false;
     const DoorConfig cfg = Loaded(&found);
     EXPECT_TRUE(found);
@@ -79,17 +79,17 @@ TEST(ConfigFile, OlderLayoutIsRecognisedByItsSeventhLine) {
     }
     EXPECT_EQ(Settings(cfg), want);
     // Loading never touches the file.
-    EXPECT_EQ(ReadBytes("BRIMVALE.CFG"), FourteenLines(Numbered(4), c.line7));
+    EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), FourteenLines(Numbered(4), c.line7));
   }
 }
 
 TEST(ConfigFile, OlderLayoutIsSavedInTheCurrentOrder) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
-  WriteBytes("BRIMVALE.CFG", FourteenLines("L4", "log"));
+  WriteFileBytes("BRIMVALE.CFG", FourteenLines("L4", "log"));
   DoorConfig cfg = Loaded();
   config::SaveConfig(cfg);
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"),
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
             CrLfLines({"L3", "L4", "L2", "LOG", "L10", "L5", "L8", "L9", "L11", "", "", "L12", "L13", "L14"}));
 }
 
@@ -103,14 +103,14 @@ TEST(ConfigFile, FourthLineBecomesTheLoggingSwitch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line 4: \"" + c.line4 + "\"");
-    TempFolder dir;
+    CurrentTempFolder dir;
     Session session;
-    WriteBytes("BRIMVALE.CFG", FourteenLines(c.line4, "L7"));
+    WriteFileBytes("BRIMVALE.CFG", FourteenLines(c.line4, "L7"));
     DoorConfig cfg = Loaded();
     EXPECT_EQ(cfg[4], c.loaded);
     config::SaveConfig(cfg);
     const std::string expected_line = c.loaded == "Y" ? "LOG" : "NOLOG";
-    EXPECT_EQ(ReadBytes("BRIMVALE.CFG"), FourteenLines(expected_line, "L7"));
+    EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), FourteenLines(expected_line, "L7"));
   }
 }
 
@@ -119,22 +119,22 @@ TEST(ConfigFile, SavingTurnsOnlyCapitalYIntoLog) {
       {"Y", "LOG"}, {"y", "NOLOG"}, {"N", "NOLOG"}, {"", "NOLOG"}, {" Y ", "LOG"}, {"LOG", "NOLOG"}};
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE("setting 4: \"" + in + "\"");
-    TempFolder dir;
+    CurrentTempFolder dir;
     Session session;
     DoorConfig cfg;
     cfg[4] = in;
     config::SaveConfig(cfg);
-    EXPECT_EQ(ReadBytes("BRIMVALE.CFG"), CrLfLines({"", "", "", out, "", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), CrLfLines({"", "", "", out, "", "", "", "", "", "", "", "", "", ""}));
   }
 }
 
 TEST(ConfigFile, ShortAndLongFiles) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
   // Ten lines: settings 11 to 14 come up empty.
   std::string ten;
   for (int n = 1; n <= 10; ++n) ten += Numbered(n) + "\r\n";
-  WriteBytes("BRIMVALE.CFG", ten);
+  WriteFileBytes("BRIMVALE.CFG", ten);
   DoorConfig cfg = Loaded();
   EXPECT_EQ(cfg[10], "L10");
   for (int n = 11; n <= 14; ++n) EXPECT_EQ(cfg[n], "") << n;
@@ -142,14 +142,14 @@ TEST(ConfigFile, ShortAndLongFiles) {
   // Twenty lines: 15 to 20 are never read and are gone after a save.
   std::string twenty;
   for (int n = 1; n <= 20; ++n) twenty += Numbered(n) + "\r\n";
-  WriteBytes("BRIMVALE.CFG", twenty);
+  WriteFileBytes("BRIMVALE.CFG", twenty);
   cfg = Loaded();
   EXPECT_EQ(cfg[14], "L14");
   config::SaveConfig(cfg);
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"), FourteenLines("NOLOG", "L7"));
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), FourteenLines("NOLOG", "L7"));
 
   // A last line without its line end, and an end-of-file mark after the last line end.
-  WriteBytes("BRIMVALE.CFG", "A\r\nB\x1a");
+  WriteFileBytes("BRIMVALE.CFG", "A\r\nB\x1a");
   cfg = Loaded();
   EXPECT_EQ(cfg[1], "A");
   EXPECT_EQ(cfg[2], "B");
@@ -157,18 +157,18 @@ TEST(ConfigFile, ShortAndLongFiles) {
 }
 
 TEST(ConfigFile, BlanksInsideStayAndBlanksAroundGoAtTheSave) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
   std::string bytes = "  Big  Board  \r\n" + std::string("\0x\0", 3) + "\r\n";
   for (int n = 3; n <= 14; ++n) bytes += "\r\n";
-  WriteBytes("BRIMVALE.CFG", bytes);
+  WriteFileBytes("BRIMVALE.CFG", bytes);
   DoorConfig cfg = Loaded();
   EXPECT_EQ(cfg[1], "  Big  Board  ");  // as read, blanks and all
   EXPECT_EQ(cfg[2], std::string("\0x\0", 3));
   cfg[9] = "   ";
   config::SaveConfig(cfg);
   EXPECT_EQ(cfg[1], "Big  Board");
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"),
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
             CrLfLines({"Big  Board", "x", "", "NOLOG", "", "", "", "", "", "", "", "", "", ""}));
 }
 
@@ -178,13 +178,13 @@ TEST(ConfigFile, OverLongLineDoesNotShiftTheSettings) {
   const std::vector<std::size_t> lengths = {79, 80, 81, 159, 160, 161, 250};
   for (std::size_t len : lengths) {
     SCOPED_TRACE("line 1 of " + std::to_string(len) + " characters");
-    TempFolder dir;
+    CurrentTempFolder dir;
     Session session;
     std::string line1;
     for (std::size_t i = 0; i < len; ++i) line1 += static_cast<char>('a' + i % 26);
     std::string bytes = line1 + "\r\n";
     for (int n = 2; n <= 14; ++n) bytes += Numbered(n) + "\r\n";
-    WriteBytes("BRIMVALE.CFG", bytes);
+    WriteFileBytes("BRIMVALE.CFG", bytes);
     DoorConfig cfg = Loaded();
     EXPECT_EQ(cfg[1], line1.substr(0, 80));
     for (int n = 2; n <= 14; ++n)
@@ -194,24 +194,24 @@ TEST(ConfigFile, OverLongLineDoesNotShiftTheSettings) {
   }
 
   // The same in the middle of the file and as the file's last line without a line end.
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
-  WriteBytes("BRIMVALE.CFG", "one\r\n" + std::string(120, 'x') + "\r\nthree\r\n\r\n\r\n\r\nLOG\r\n");
+  WriteFileBytes("BRIMVALE.CFG", "one\r\n" + std::string(120, 'x') + "\r\nthree\r\n\r\n\r\n\r\nLOG\r\n");
   DoorConfig cfg = Loaded();
   // LOG is still the seventh line, so the file is an older one and its lines move.
   EXPECT_EQ(cfg[1], "three");
   EXPECT_EQ(cfg[3], std::string(80, 'x'));
   EXPECT_EQ(cfg[4], "Y");
-  WriteBytes("BRIMVALE.CFG", "one\r\n" + std::string(100, 'y'));
+  WriteFileBytes("BRIMVALE.CFG", "one\r\n" + std::string(100, 'y'));
   cfg = Loaded();
   EXPECT_EQ(cfg[2], std::string(80, 'y'));
   EXPECT_EQ(cfg[3], "");
 }
 
 TEST(ConfigFile, SaveKeepsTheOldFilesPermissionsAndLoadsBack) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
-  WriteBytes("BRIMVALE.CFG", "old\r\n");
+  WriteFileBytes("BRIMVALE.CFG", "old\r\n");
   ASSERT_EQ(chmod("BRIMVALE.CFG", 0640), 0);
   DoorConfig cfg;
   for (int n = 1; n <= 14; ++n) cfg[n] = "value " + std::to_string(n);
@@ -230,10 +230,10 @@ TEST(ConfigFile, SaveKeepsTheOldFilesPermissionsAndLoadsBack) {
 // A save that cannot replace the file ends the program with one line on standard error and
 // leaves what was there.
 TEST(ConfigFile, FailedSaveEndsTheProgramAndKeepsWhatWasThere) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
   fs::create_directory("BRIMVALE.CFG");
-  WriteBytes("BRIMVALE.CFG/inside", "old");
+  WriteFileBytes("BRIMVALE.CFG/inside", "old");
   DoorConfig cfg;
   cfg[1] = "new";
   const Outcome out = RunUntilStop([&] { config::SaveConfig(cfg); });
@@ -242,7 +242,7 @@ TEST(ConfigFile, FailedSaveEndsTheProgramAndKeepsWhatWasThere) {
   EXPECT_EQ(out.message.rfind("bh_setup: configuration not saved: ", 0), 0u) << out.message;
   EXPECT_NE(out.message.find("BRIMVALE.CFG"), std::string::npos) << out.message;
   EXPECT_EQ(out.message.find('\n'), std::string::npos);
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG/inside"), "old");
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG/inside"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1)
       << "a temporary file was left behind";
 }

@@ -1,13 +1,24 @@
 // CheckNodeTableFolder, the after-edit rule of setting 11.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "config/folder_check.h"
 #include "config/setup_loop.h"
-#include "../../nodes/tests/node_fixture.h"  // moves to the shared test support
+#include "platform/memory_console.h"
+#include "services/field_edit.h"
+#include "services/text_screen.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
 
-namespace nodes_test {
 namespace {
+
+using namespace test_support;
+using platform::KeyCode;
+namespace key = services::key;
 
 enum class Layout { kNothing, kTableHere, kTableInNodes, kEmptyNodes };
 
@@ -23,22 +34,38 @@ struct FolderCase {
   const char* created;  // where a new table appears, or null
 };
 
-class FolderCheck : public NodeFixture {
+class FolderCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    NodeFixture::SetUp();
-    config::Config() = config::DoorConfig{};
+  void SetUp() override { Fresh(); }
+  void TearDown() override { ResetProgramState(console_); }
+
+  // A new game folder as the current folder, holding the node table's test library, and the
+  // program as at its start.
+  void Fresh() {
+    folder_.reset();
+    folder_.emplace("folder_check_test");
+    dir_ = folder_->path();
+    WriteFileBytes(dir_ / "BRIMVALE.SLB", NodeTestLibraryBytes());
+    ResetProgramState(console_);
+  }
+  void Keys(std::initializer_list<int> keys) { QueueKeys(console_, keys); }
+  void Repeat(int key, int times) {
+    for (int i = 0; i < times; ++i) QueueKeys(console_, {key});
   }
   void Lay(Layout layout) {
-    if (layout == Layout::kTableHere) WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    if (layout == Layout::kTableHere) WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
     if (layout == Layout::kTableInNodes || layout == Layout::kEmptyNodes) fs::create_directory(dir_ / "Nodes");
-    if (layout == Layout::kTableInNodes) WriteBytes(dir_ / "Nodes" / "DOORINFO.DAT", DefaultTableBytes());
+    if (layout == Layout::kTableInNodes) WriteFileBytes(dir_ / "Nodes" / "DOORINFO.DAT", DefaultNodeTableBytes());
   }
   // Runs the rule with setting 11 = folder; true when it came back.
   bool Check(const std::string& folder, KeyCode& exit_key) {
     config::Config()[11] = folder;
     return RunsToEnd([&] { config::CheckNodeTableFolder(exit_key); });
   }
+
+  std::optional<CurrentTempFolder> folder_;
+  fs::path dir_;
+  platform::MemoryConsole console_;
 };
 
 TEST_F(FolderCheck, Outcomes) {
@@ -68,22 +95,21 @@ TEST_F(FolderCheck, Outcomes) {
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Fresh();
     Lay(c.layout);
     PaintPattern();
-    const platform::ScreenImage before = Snapshot();
+    const platform::ScreenImage before = services::Screen();
     for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
     KeyCode exit_key = static_cast<KeyCode>(c.exit_key);
     ASSERT_TRUE(Check(c.folder, exit_key));
     EXPECT_EQ(config::Config()[11], c.want_folder);
     EXPECT_EQ(exit_key, c.want_key);
     EXPECT_TRUE(console_.keys.empty());
-    EXPECT_EQ(Text(kHelpMarkRow, 5, 6) == "HELP69", c.editor_opened);
+    EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6) == "HELP69", c.editor_opened);
     EXPECT_TRUE(SameCells(before, 13, 28, 17, 65));  // the question window is given back
     EXPECT_TRUE(SameCells(before, 3, 8, 17, 73));
     if (c.created) {
-      EXPECT_EQ(ReadBytes(dir_ / c.created), DefaultTableBytes());
+      EXPECT_EQ(ReadFileBytes(dir_ / c.created), DefaultNodeTableBytes());
     } else if (c.layout == Layout::kNothing) {
       EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
     } else if (c.layout == Layout::kEmptyNodes) {
@@ -116,21 +142,20 @@ TEST_F(FolderCheck, LeavingSettingElevenInTheFieldLoop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Fresh();
     fs::create_directory(dir_ / "NODES");
-    if (c.table) WriteBytes(dir_ / "NODES" / "DOORINFO.DAT", DefaultTableBytes());
-    WriteBytes(dir_ / "BRIMVALE.CFG", "\r\n\r\n\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\nNODES\\\r\n\r\n\r\n\r\n");
+    if (c.table) WriteFileBytes(dir_ / "NODES" / "DOORINFO.DAT", DefaultNodeTableBytes());
+    WriteFileBytes(dir_ / "BRIMVALE.CFG", "\r\n\r\n\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\nNODES\\\r\n\r\n\r\n\r\n");
     Repeat(key::kDown, 10);  // settings 1 to 10
     for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
     EXPECT_FALSE(RunsToEnd([] { config::RunSetup(); }));
     EXPECT_EQ(services::TrimText(config::Config()[11]), c.setting);
     if (c.row) {
       EXPECT_EQ(services::Screen().cursor_row, c.row);
-      EXPECT_EQ(Attr(c.row, 28), 31);  // its field is being edited
+      EXPECT_EQ(AttrAt(c.row, 28), 31);  // its field is being edited
     }
-    EXPECT_EQ(Text(kHelpMarkRow, 5, 6) == "HELP69", c.editor);
-    EXPECT_EQ(Text(kQuestionRow, 30, 26) == "CREATE THE NODE TABLE? Y/N", c.question);
+    EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6) == "HELP69", c.editor);
+    EXPECT_EQ(TextAt(kNodeQuestionRow, 30, 26) == "CREATE THE NODE TABLE? Y/N", c.question);
     const bool created = c.keys.size() > 1 && c.keys[1] == 'Y';
     EXPECT_EQ(fs::exists(dir_ / "NODES" / "DOORINFO.DAT"), c.table || created);
   }
@@ -140,40 +165,37 @@ TEST_F(FolderCheck, QuestionAndNoteShowInTheirWindow) {
   fs::create_directory(dir_ / "NODES");
   KeyCode exit_key = key::kEnter;
   EXPECT_FALSE(Check("NODES\\", exit_key));
-  EXPECT_EQ(Text(kQuestionRow, 30, 26), "CREATE THE NODE TABLE? Y/N");
+  EXPECT_EQ(TextAt(kNodeQuestionRow, 30, 26), "CREATE THE NODE TABLE? Y/N");
   EXPECT_EQ(exit_key, 0);
 
-  services::UseConsole(console_.Bind());
+  ResetProgramState(console_);
   exit_key = key::kEnter;
   EXPECT_FALSE(Check("NOWHERE\\", exit_key));
-  EXPECT_EQ(Text(kQuestionRow, 30, 24), "FOLDER CANNOT BE REACHED");
+  EXPECT_EQ(TextAt(kNodeQuestionRow, 30, 24), "FOLDER CANNOT BE REACHED");
 }
 
 TEST_F(FolderCheck, CursorIsHiddenOnlyAroundTheEditorOfAPresentTable) {
-  WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+  WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
   auto hidden = [] { return (services::Screen().cursor_start & platform::kCursorHidden) != 0; };
 
   KeyCode exit_key = key::kEnter;
   EXPECT_FALSE(Check("", exit_key));  // inside the editor
   EXPECT_TRUE(hidden());
 
-  services::ResetFileServices();
-  services::UseConsole(console_.Bind());
+  ResetProgramState(console_);
   Keys({key::kEscape});
   exit_key = key::kEnter;
   EXPECT_TRUE(Check("", exit_key));
   EXPECT_FALSE(hidden());
 
   // After creating a new table the editor runs with the cursor as it was.
-  services::ResetFileServices();
-  services::UseConsole(console_.Bind());
+  ResetProgramState(console_);
   fs::remove(dir_ / "DOORINFO.DAT");
   Keys({'Y'});
   exit_key = key::kEnter;
   EXPECT_FALSE(Check("", exit_key));
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP69");
   EXPECT_FALSE(hidden());
 }
 
 }  // namespace
-}  // namespace nodes_test

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_file.h"
 #include "config/pickers.h"
-#include "support.h"
+#include "config_fixture.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(PickBoardType, TableOfCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("setting 5: \"" + c.typed + "\"");
-    TempFolder dir;
+    CurrentTempFolder dir;
     Session session;
     std::string typed = c.typed;
     typed.resize(20, ' ');
@@ -91,7 +92,7 @@ TEST(PickDropFile, TableOfCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("setting 6: \"" + c.typed + "\"");
-    TempFolder dir;
+    CurrentTempFolder dir;
     WriteTestScreenLibrary(dir.path());
     Session session;
     session.Keys({'z'});
@@ -129,7 +130,7 @@ TEST(PickDropFile, TableOfCases) {
 }
 
 TEST(ShowDropFileNote, TypeAheadIsThrownAwayAndTheWindowRestored) {
-  TempFolder dir;
+  CurrentTempFolder dir;
   WriteTestScreenLibrary(dir.path());
   Session session;
   session.memory.typeahead = {'a', 'b'};

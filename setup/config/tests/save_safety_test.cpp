@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "testing/support.h"
 
 namespace {
 
-using namespace config_test;
+using namespace test_support;
 
 const std::string kProbe = std::string(BRIMVALE_BINARY_DIR) + "/tests/config_save_probe";
 
@@ -39,10 +39,10 @@ std::string Quoted(const fs::path& p) { return ShellWord(p.string()); }
 bool Available(const std::string& command) { return Shell(command + " >/dev/null 2>&1") == 0; }
 
 TEST(SaveSafety, ProbeSavesWhenNothingGoesWrong) {
-  TempFolder dir;
-  WriteBytes("BRIMVALE.CFG", kOld);
+  CurrentTempFolder dir;
+  WriteFileBytes("BRIMVALE.CFG", kOld);
   ASSERT_TRUE(ExitedWith(Shell(kProbe + " " + Quoted(dir.path())), 0));
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"), kNew);
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), kNew);
 }
 
 // Killed on entry to the n-th call of each system call a save may make, for every n until
@@ -57,15 +57,15 @@ TEST(SaveSafety, KilledAtAnyPointLeavesTheOldOrTheNewFile) {
     bool completed = false;
     for (int n = 1; n <= 400 && !completed; ++n) {
       SCOPED_TRACE(call + " #" + std::to_string(n));
-      TempFolder dir;
-      WriteBytes("BRIMVALE.CFG", kOld);
+      CurrentTempFolder dir;
+      WriteFileBytes("BRIMVALE.CFG", kOld);
       const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=" + call +
                                   " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " " + kProbe +
                                   " " + Quoted(dir.path()) + " >/dev/null 2>&1";
       const int status = Shell(command);
       completed = ExitedWith(status, 0);
       ASSERT_FALSE(ExitedWith(status, 1)) << "strace refused: " << command;
-      const auto now = ReadBytes(dir.path() / "BRIMVALE.CFG");
+      const auto now = ReadFileBytes(dir.path() / "BRIMVALE.CFG");
       ASSERT_TRUE(now.has_value()) << "the configuration file is gone";
       ASSERT_TRUE(*now == kOld || *now == kNew) << "a broken file: " << *now;
       if (*now == kOld) ++old_seen;
@@ -107,18 +107,18 @@ TEST(SaveSafety, FullDiskAndReadOnlyFolderKeepTheOldFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder out;
+    CurrentTempFolder out;
     fs::create_directory("game");
-    WriteBytes("BRIMVALE.CFG", kOld);
+    WriteFileBytes("BRIMVALE.CFG", kOld);
     const std::string script = "D=" + Quoted(out.path() / "game") + "; O=" + Quoted(out.path()) + "; " + c.setup +
                                " && { " + c.runner + kProbe + " \"$D\" 2>\"$O\"/stderr; echo $? >\"$O\"/status; }; " +
                                "cp \"$D\"/BRIMVALE.CFG \"$O\"/after; ls -A \"$D\" >\"$O\"/listing";
     ASSERT_EQ(Shell("unshare -m --propagation private sh -c " + ShellWord(script)), 0);
-    EXPECT_EQ(ReadBytes("status"), "3\n");
-    EXPECT_EQ(ReadBytes("after"), kOld);
-    const std::string listing = ReadBytes("listing").value_or("");
+    EXPECT_EQ(ReadFileBytes("status"), "3\n");
+    EXPECT_EQ(ReadFileBytes("after"), kOld);
+    const std::string listing = ReadFileBytes("listing").value_or("");
     EXPECT_TRUE(listing == "BRIMVALE.CFG\n" || listing == "BRIMVALE.CFG\nFILL\n") << listing;
-    const std::string err = ReadBytes("stderr").value_or("");
+    const std::string err = ReadFileBytes("stderr").value_or("");
     EXPECT_EQ(err.rfind("bh_setup: configuration not saved: ", 0), 0u) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;

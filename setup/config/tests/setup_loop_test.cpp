@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_file.h"
 #include "config/setup_loop.h"
-#include "support.h"
+#include "config_fixture.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string HelpOf(int s) { return MarkOf(51 + s); }
 constexpr std::size_t kWidths[14] = {40, 40, 1, 1, 20, 12, 40, 40, 50, 20, 40, 2, 2, 2};
 
 struct LoopTest : ::testing::Test {
-  TempFolder dir;
+  CurrentTempFolder dir;
   Session session;
 
   LoopTest() { WriteTestScreenLibrary(dir.path()); }
@@ -83,7 +84,7 @@ TEST_F(LoopTest, StartsWithTheStoredValuesUnfilledInTheirColours) {
   lines[8] = std::string(70, '9');  // setting 9, 50 wide
   std::string bytes;
   for (const std::string& l : lines) bytes += l + "\r\n";
-  WriteBytes("BRIMVALE.CFG", bytes);
+  WriteFileBytes("BRIMVALE.CFG", bytes);
   Run();
   EXPECT_EQ(session.memory.ticks_waited, 0u);
   const platform::ScreenImage& now = services::Screen();
@@ -109,7 +110,7 @@ TEST_F(LoopTest, MovesWithWrapAround) {
 
 TEST_F(LoopTest, DownVisitsEverySettingInOrder) {
   // A node table in place, so that leaving setting 11 goes on to setting 12.
-  WriteBytes("DOORINFO.DAT", std::string(250 * 46, ' '));
+  WriteFileBytes("DOORINFO.DAT", std::string(250 * 46, ' '));
   for (int i = 0; i < 14; ++i) session.Keys({key::kDown});
   Run();
   EXPECT_EQ(SettingsAsked(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1}));
@@ -138,7 +139,7 @@ TEST_F(LoopTest, RuleRunsOnlyOnTheFourKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("exit key " + std::to_string(c.exit_key));
-    TempFolder folder;
+    CurrentTempFolder folder;
     WriteTestScreenLibrary(folder.path());
     Session s;
     s.Keys({key::kDown, key::kDown, key::kDown, key::kDown, '3', c.exit_key});
@@ -198,9 +199,9 @@ TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed7 + " / " + c.stored8 + " / " + std::to_string(c.exit_key));
-    TempFolder folder;
+    CurrentTempFolder folder;
     WriteTestScreenLibrary(folder.path());
-    WriteBytes("BRIMVALE.CFG", CrLfLines({"", "", "", "", "", "", "", c.stored8}));
+    WriteFileBytes("BRIMVALE.CFG", CrLfLines({"", "", "", "", "", "", "", c.stored8}));
     Session s;
     for (int i = 0; i < 6; ++i) s.Keys({key::kDown});
     for (char ch : c.typed7) s.Keys({static_cast<platform::KeyCode>(ch)});
@@ -237,7 +238,7 @@ TEST_F(LoopTest, ExitQuestionIgnoresOtherKeysAndEscapeGoesBack) {
 
 TEST_F(LoopTest, NoLeavesWithoutWriting) {
   for (platform::KeyCode answer : {platform::KeyCode{'N'}, platform::KeyCode{'n'}}) {
-    TempFolder folder;
+    CurrentTempFolder folder;
     WriteTestScreenLibrary(folder.path());
     Session s;
     s.Keys({'A', key::kEscape, answer});
@@ -258,16 +259,16 @@ TEST_F(LoopTest, NoLeavesWithoutWriting) {
 
 TEST_F(LoopTest, YesSavesShowsTheNoteAndEnds) {
   for (platform::KeyCode answer : {platform::KeyCode{'Y'}, platform::KeyCode{'y'}}) {
-    TempFolder folder;
+    CurrentTempFolder folder;
     WriteTestScreenLibrary(folder.path());
-    WriteBytes("BRIMVALE.CFG", CrLfLines({"old one", "old two"}));
+    WriteFileBytes("BRIMVALE.CFG", CrLfLines({"old one", "old two"}));
     Session s;
     s.Keys({'N', 'e', 'w', key::kEscape, answer});
     const Outcome out = RunUntilStop([] { config::RunSetup(); });
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.message, "");
-    EXPECT_EQ(ReadBytes("BRIMVALE.CFG"),
+    EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
               CrLfLines({"New one", "old two", "", "NOLOG", "", "", "", "", "", "", "", "", "", ""}));
     bool note = false;
     for (const platform::ScreenImage& p : s.pictures)
@@ -289,7 +290,7 @@ TEST_F(LoopTest, EscapeOnSettingFiveRunsThePickerBeforeTheQuestion) {
   const KeyMoment& asked = session.moments[6];
   EXPECT_EQ(asked.help, "S75");
   EXPECT_EQ(TextAt(asked.screen, 6, 28, 20), "PCBoard             ");
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"),
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
             CrLfLines({"", "", "", "NOLOG", "PCBoard", "DOOR.SYS", "", "", "", "PCBNODE", "", "", "", ""}));
 }
 
@@ -309,14 +310,14 @@ TEST_F(LoopTest, DorinfoInSettingSixShowsTheNoteThenMovesOn) {
 // the field is first edited, and saved whole when it is not.
 TEST_F(LoopTest, OverLongSettingIsCutOnlyWhenEdited) {
   const std::string long1(60, 'a'), long9(70, 'b');
-  WriteBytes("BRIMVALE.CFG", CrLfLines({long1, "", "", "", "", "", "", "", long9}));
+  WriteFileBytes("BRIMVALE.CFG", CrLfLines({long1, "", "", "", "", "", "", "", long9}));
   session.Keys({key::kEnter, key::kEscape, 'Y'});
   Run();
   const KeyMoment& at1 = session.moments[0];
   EXPECT_EQ(TextAt(at1.screen, 2, 28, 41), std::string(40, 'a') + " ");
   EXPECT_EQ(TextAt(at1.screen, 10, 28, 51), std::string(50, 'b') + " ");
   EXPECT_EQ(TextAt(at1.screen, 3, 1, 80), std::string(80, ' '));
-  EXPECT_EQ(ReadBytes("BRIMVALE.CFG"),
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
             CrLfLines({std::string(40, 'a'), "", "", "NOLOG", "", "", "", "", long9, "", "", "", "", ""}));
 }
 
@@ -336,7 +337,7 @@ TEST_F(LoopTest, FailedSaveLeavesTheSavingNoticeAndSaysWhy) {
 TEST_F(LoopTest, EachFieldTakesWhatItsFlagsAllow) {
   // A node table in folder AB, so that leaving setting 11 with Down moves on.
   fs::create_directory("AB");
-  WriteBytes("AB/DOORINFO.DAT", std::string(250 * 46, ' '));
+  WriteFileBytes("AB/DOORINFO.DAT", std::string(250 * 46, ' '));
   for (int s = 1; s <= 14; ++s) {
     session.Type("ab");
     session.Keys({key::kDown});
@@ -357,12 +358,12 @@ ScreenSpot TailOf(int screen) { return {18 + screen % 5, 10 + screen % 60}; }
 std::string FramedExtra(int screen) {
   if (screen == 51) {
     std::string out;
-    for (int r = 17; r <= 23; ++r) out += DrawAt(r, 1, std::string(80, '#'), 0x1e);
+    for (int r = 17; r <= 23; ++r) out += DrawText(r, 1, std::string(80, '#'), 14, 1);
     return out;
   }
   if ((screen >= 52 && screen <= 65) || screen == 75 || screen == 76) {
     const ScreenSpot t = TailOf(screen);
-    return DrawAt(t.row, t.column, "T" + std::to_string(screen));
+    return DrawText(t.row, t.column, "T" + std::to_string(screen), 15, 0);
   }
   return {};
 }
@@ -371,7 +372,7 @@ std::string FramedExtra(int screen) {
 // (rows 18 to 22, columns 4 to 77), and nothing around it is touched.
 TEST_F(LoopTest, HelpAreaIsBlankedBeforeEachScreenInIt) {
   WriteTestScreenLibrary(dir.path(), FramedExtra);
-  WriteBytes("BRIMVALE.CFG", CrLfLines({"one"}));
+  WriteFileBytes("BRIMVALE.CFG", CrLfLines({"one"}));
   session.Keys({key::kDown, key::kEscape, key::kEscape, key::kUp, key::kUp, key::kEscape, 'Y'});
   const Outcome out = Run();
   ASSERT_TRUE(out.ended);

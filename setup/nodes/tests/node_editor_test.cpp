@@ -15,7 +15,7 @@ class NodeEditor : public NodeFixture {
  protected:
   void SetUp() override {
     NodeFixture::SetUp();
-    WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
   }
 
   // Runs the editor on DOORINFO.DAT for a board of that name; true when it came back
@@ -24,14 +24,16 @@ class NodeEditor : public NodeFixture {
     return RunsToEnd([board] { nodes::EditNodeTable("DOORINFO.DAT", board); });
   }
 
-  std::string Record(int node) { return ReadBytes(dir_ / "DOORINFO.DAT").substr(static_cast<std::size_t>(node - 1) * 46, 46); }
+  std::string Record(int node) {
+    return ReadFileBytes(dir_ / "DOORINFO.DAT").value_or("").substr(static_cast<std::size_t>(node - 1) * 46, 46);
+  }
 
   // Rows 6 to 15 show nodes top to top + 9 from `table`, only `highlight_row` highlighted.
   void ExpectPage(int top, int highlight_row, const std::string& table) {
     for (int row = 6; row <= 15; ++row) {
       const int node = top + row - 6;
       SCOPED_TRACE("row " + std::to_string(row));
-      EXPECT_EQ(Text(row, 10, 62), NodeLine(node, table.substr(static_cast<std::size_t>(node - 1) * 46, 46)));
+      EXPECT_EQ(TextAt(row, 10, 62), NodeLine(node, table.substr(static_cast<std::size_t>(node - 1) * 46, 46)));
       EXPECT_TRUE(LineAttr(row, row == highlight_row ? kHighlight : kNormal));
     }
   }
@@ -39,15 +41,15 @@ class NodeEditor : public NodeFixture {
 
 TEST_F(NodeEditor, EntryPicture) {
   PaintPattern();
-  const platform::ScreenImage before = Snapshot();
+  const platform::ScreenImage before = services::Screen();
   EXPECT_FALSE(Edit());
   // Node 1 with the default record, written out in full.
-  EXPECT_EQ(Text(6, 10, 62), "  001 \xB3 03F8 \xB3  4  \xB3 " + std::string(40, ' ') + " ");
-  ExpectPage(1, 6, DefaultTableBytes());
-  EXPECT_EQ(Text(3, 8, 17), "NODE TABLE WINDOW");  // screen 68
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
-  EXPECT_EQ(Text(20, 4, 74), std::string(74, ' '));  // help area blanked before screen 69
-  EXPECT_EQ(Text(22, 4, 74), std::string(74, ' '));
+  EXPECT_EQ(TextAt(6, 10, 62), "  001 \xB3 03F8 \xB3  4  \xB3 " + std::string(40, ' ') + " ");
+  ExpectPage(1, 6, DefaultNodeTableBytes());
+  EXPECT_EQ(TextAt(3, 8, 17), "NODE TABLE WINDOW");  // screen 68
+  EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(TextAt(20, 4, 74), std::string(74, ' '));  // help area blanked before screen 69
+  EXPECT_EQ(TextAt(22, 4, 74), std::string(74, ' '));
   EXPECT_TRUE(SameCells(before, 23, 1, 25, 80));  // below the help area: untouched
   EXPECT_TRUE(SameCells(before, 18, 1, 22, 3));   // and beside it
   EXPECT_TRUE(SameCells(before, 18, 78, 22, 80));
@@ -92,26 +94,25 @@ TEST_F(NodeEditor, MovingTheHighlight) {
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    services::ResetFileServices();
     console_.keys.clear();
-    services::UseConsole(console_.Bind());
+    ResetProgramState(console_);
     for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
     EXPECT_FALSE(Edit());
-    ExpectPage(c.top, c.highlight_row, DefaultTableBytes());
+    ExpectPage(c.top, c.highlight_row, DefaultNodeTableBytes());
   }
 }
 
 TEST_F(NodeEditor, LineFormatOfThreeDigitNodes) {
   Keys({key::kEnd});
   EXPECT_FALSE(Edit());
-  EXPECT_EQ(Text(15, 10, 62), "  250 \xB3 0000 \xB3  0  \xB3 " + std::string(40, ' ') + " ");
-  EXPECT_EQ(Text(6, 10, 8), "  241 \xB3 ");
-  services::ResetFileServices();
+  EXPECT_EQ(TextAt(15, 10, 62), "  250 \xB3 0000 \xB3  0  \xB3 " + std::string(40, ' ') + " ");
+  EXPECT_EQ(TextAt(6, 10, 8), "  241 \xB3 ");
+  ResetProgramState(console_);
   Repeat(key::kDown, 99);
   EXPECT_FALSE(Edit());
-  EXPECT_EQ(Text(15, 10, 8), "  100 \xB3 ");
-  EXPECT_EQ(Text(6, 10, 8), "  091 \xB3 ");
-  EXPECT_EQ(Text(10, 10, 8), "  095 \xB3 ");
+  EXPECT_EQ(TextAt(15, 10, 8), "  100 \xB3 ");
+  EXPECT_EQ(TextAt(6, 10, 8), "  091 \xB3 ");
+  EXPECT_EQ(TextAt(10, 10, 8), "  095 \xB3 ");
 }
 
 TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
@@ -136,10 +137,10 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.board) + " node " + std::to_string(c.node) + (c.in_file == nuls ? " NULs" : ""));
-    services::ResetFileServices();
-    std::string table = DefaultTableBytes();
+    ResetProgramState(console_);
+    std::string table = DefaultNodeTableBytes();
     table.replace(static_cast<std::size_t>(c.node - 1) * 46 + 6, 40, c.in_file);
-    WriteBytes(dir_ / "DOORINFO.DAT", table);
+    WriteFileBytes(dir_ / "DOORINFO.DAT", table);
     if (c.node == 250)
       Keys({key::kEnd});
     else
@@ -147,8 +148,8 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
     Keys({key::kEnter, key::kEnter, key::kEnter});
     EXPECT_FALSE(Edit(c.board));  // keys run out while the folder column is edited
     const int row = c.node == 250 ? 15 : 6 + c.node - 1;
-    EXPECT_EQ(Text(row, 31, 40), c.folder + std::string(40 - c.folder.size(), ' '));
-    EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP72");
+    EXPECT_EQ(TextAt(row, 31, 40), c.folder + std::string(40 - c.folder.size(), ' '));
+    EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP72");
   }
 }
 
@@ -172,8 +173,8 @@ TEST_F(NodeEditor, FolderIsStoredInCapitalsEndingInABackslash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    services::ResetFileServices();
-    WriteBytes(dir_ / "DOORINFO.DAT", DefaultTableBytes());
+    ResetProgramState(console_);
+    WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
     Keys({key::kEnter, key::kEnter, key::kEnter});
     Type(c.typed);  // 40 characters end the edit, and the folder column is edited again
     // Enter moves on to the port column; four digits there end that edit and it starts again.
@@ -183,9 +184,9 @@ TEST_F(NodeEditor, FolderIsStoredInCapitalsEndingInABackslash) {
     EXPECT_FALSE(Edit());
     const std::string folder = c.stored + std::string(40 - c.stored.size(), ' ');
     EXPECT_EQ(Record(1), "02F84 " + folder);
-    EXPECT_EQ(Text(6, 10, 62), NodeLine(1, "02F84 " + folder));
+    EXPECT_EQ(TextAt(6, 10, 62), NodeLine(1, "02F84 " + folder));
     EXPECT_TRUE(LineAttr(6, kHighlight));
-    EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+    EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP69");
   }
 }
 
@@ -196,20 +197,20 @@ TEST_F(NodeEditor, FolderIsRedrawnAsStoredBeforeTheNextColumn) {
   Type("c:\\doors\\node1");
   Keys({key::kEnter});
   EXPECT_FALSE(Edit());  // keys run out in the port column
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP70");
-  EXPECT_EQ(Text(6, 31, 40), "C:\\DOORS\\NODE1\\" + std::string(25, ' '));
-  EXPECT_EQ(Attr(6, 31), kNormal);
-  EXPECT_EQ(Attr(6, 70), kNormal);
-  EXPECT_EQ(Attr(6, 18), 31);
+  EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP70");
+  EXPECT_EQ(TextAt(6, 31, 40), "C:\\DOORS\\NODE1\\" + std::string(25, ' '));
+  EXPECT_EQ(AttrAt(6, 31), kNormal);
+  EXPECT_EQ(AttrAt(6, 70), kNormal);
+  EXPECT_EQ(AttrAt(6, 18), 31);
 }
 
 TEST_F(NodeEditor, EscapeInTheInterruptColumnKeepsTheValue) {
   Keys({key::kEnter, key::kEnter, 'x', '7', key::kEscape});  // x is not taken: numbers only
   EXPECT_FALSE(Edit());
   EXPECT_EQ(Record(1), "03F87 " + std::string(40, ' '));
-  EXPECT_EQ(Text(6, 10, 21), "  001 \xB3 03F8 \xB3  7  \xB3 ");
+  EXPECT_EQ(TextAt(6, 10, 21), "  001 \xB3 03F8 \xB3  7  \xB3 ");
   EXPECT_TRUE(LineAttr(6, kHighlight));
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP69");
 }
 
 TEST_F(NodeEditor, ColumnsAreEditedInUpperCase) {
@@ -225,14 +226,14 @@ TEST_F(NodeEditor, RightOnTheLastFolderPositionWrapsToThePort) {
   Keys({key::kEnter, key::kEnter, key::kEnter});
   Repeat(key::kRight, 40);
   EXPECT_FALSE(Edit());
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP70");  // the port column is being edited
-  EXPECT_EQ(Text(6, 31, 40), std::string(40, ' '));
-  EXPECT_EQ(Attr(6, 18), 31);
+  EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP70");  // the port column is being edited
+  EXPECT_EQ(TextAt(6, 31, 40), std::string(40, ' '));
+  EXPECT_EQ(AttrAt(6, 18), 31);
 }
 
 TEST_F(NodeEditor, EscapeGivesTheRectangleBack) {
   PaintPattern();
-  const platform::ScreenImage before = Snapshot();
+  const platform::ScreenImage before = services::Screen();
   Keys({key::kDown, key::kDown, key::kEscape});
   EXPECT_TRUE(Edit());
   EXPECT_TRUE(SameCells(before, 3, 8, 19, 73));
@@ -240,20 +241,20 @@ TEST_F(NodeEditor, EscapeGivesTheRectangleBack) {
   EXPECT_TRUE(SameCells(before, 23, 1, 25, 80));
   EXPECT_TRUE(SameCells(before, 3, 1, 17, 7));
   // The help area keeps what the editor drew last: blanked, then screen 69.
-  EXPECT_EQ(Text(kHelpMarkRow, 5, 6), "HELP69");
-  EXPECT_EQ(Text(20, 4, 74), std::string(74, ' '));
-  EXPECT_EQ(Text(18, 4, 4), "    ");
-  EXPECT_EQ(Text(19, 74, 4), "    ");
+  EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6), "HELP69");
+  EXPECT_EQ(TextAt(20, 4, 74), std::string(74, ' '));
+  EXPECT_EQ(TextAt(18, 4, 4), "    ");
+  EXPECT_EQ(TextAt(19, 74, 4), "    ");
 
   // Opened again, it starts at node 1.
   EXPECT_FALSE(Edit());
-  ExpectPage(1, 6, DefaultTableBytes());
+  ExpectPage(1, 6, DefaultNodeTableBytes());
 }
 
 TEST_F(NodeEditor, MissingFileEndsTheProgram) {
   fs::remove(dir_ / "DOORINFO.DAT");
   EXPECT_THROW(nodes::EditNodeTable("DOORINFO.DAT", ""), platform::ProgramEnded);
-  EXPECT_EQ(Text(3, 8, 17), "NODE TABLE WINDOW");  // left as it was
+  EXPECT_EQ(TextAt(3, 8, 17), "NODE TABLE WINDOW");  // left as it was
 }
 
 // A record that cannot be written is reported in the help area, and the editor goes on.
@@ -262,21 +263,21 @@ TEST_F(NodeEditor, FailedWriteShowsANotice) {
   fs::create_symlink("/dev/full", dir_ / "DOORINFO.DAT");  // reads give zeros, writes fail
   Keys({key::kEnter, key::kEscape});
   EXPECT_FALSE(Edit());
-  const std::string notice = Text(21, 4, 74);
+  const std::string notice = TextAt(21, 4, 74);
   EXPECT_NE(notice.find("Node 1 not saved"), std::string::npos) << notice;
-  EXPECT_EQ(Attr(21, 4 + static_cast<int>(notice.find("Node"))), kHighlight);
-  EXPECT_EQ(Text(22, 4, 74), std::string(74, ' '));
+  EXPECT_EQ(AttrAt(21, 4 + static_cast<int>(notice.find("Node"))), kHighlight);
+  EXPECT_EQ(TextAt(22, 4, 74), std::string(74, ' '));
   EXPECT_TRUE(LineAttr(6, kHighlight));
 
-  services::ResetFileServices();
+  ResetProgramState(console_);
   Keys({key::kEnter, key::kEscape, key::kDown, key::kEscape});
   EXPECT_TRUE(Edit());
 }
 
 TEST_F(NodeEditor, ShortTable) {
   const std::string partial = "02E83 XYZ\\";  // node 4 cut short after 10 bytes
-  const std::string file = DefaultTableBytes().substr(0, 3 * 46) + partial;
-  WriteBytes(dir_ / "DOORINFO.DAT", file);
+  const std::string file = DefaultNodeTableBytes().substr(0, 3 * 46) + partial;
+  WriteFileBytes(dir_ / "DOORINFO.DAT", file);
   std::string shown = file + std::string(46 - partial.size(), ' ');  // node 4 as shown
   for (int n = 5; n <= 10; ++n) shown += std::string(46, ' ');
 
@@ -284,16 +285,16 @@ TEST_F(NodeEditor, ShortTable) {
   ExpectPage(1, 6, shown);
 
   // Writing node 8 fills nodes 4 to 7 as they were shown: no hole of zero bytes.
-  services::ResetFileServices();
+  ResetProgramState(console_);
   Repeat(key::kDown, 7);
   Keys({key::kEnter});
   Type("03E8");
   Keys({key::kEscape});
   EXPECT_FALSE(Edit());
-  const std::string table = ReadBytes(dir_ / "DOORINFO.DAT");
+  const std::string table = ReadFileBytes(dir_ / "DOORINFO.DAT").value_or("");
   EXPECT_EQ(table, shown.substr(0, 7 * 46) + "03E8" + std::string(42, ' '));
   EXPECT_EQ(table.find('\0'), std::string::npos);
-  EXPECT_EQ(Text(13, 10, 14), "  008 \xB3 03E8 \xB3");
+  EXPECT_EQ(TextAt(13, 10, 14), "  008 \xB3 03E8 \xB3");
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 // File services against real files in a fresh temporary folder, which is the current
-// folder of each test.
+// folder of each test. The cases that need a mount namespace, root or another user are in
+// files_faults_test.cpp.
 #include "services/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,48 +15,28 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files_fixture.h"
 #include "platform/memory_console.h"
 #include "services/fatal_stop.h"
 #include "services/text_screen.h"
+#include "testing/support.h"
 
 namespace services {
 namespace {
 
+using files_test::ChildResult;
+using files_test::FilesTest;
+using files_test::InChild;
+using files_test::Listing;
+using files_test::ModeOf;
+using test_support::ReadFileBytes;
+using test_support::WriteFileBytes;
 namespace fs = std::filesystem;
-
-void WriteFileBytes(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  ::chmod(path.c_str(), mode);
-}
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Names in the folder, sorted, joined with ",".
-std::string Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
-  return out;
-}
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 // The file position of the open descriptor of `path` in this process, or -1.
 long PositionOf(const fs::path& path) {
@@ -71,82 +48,6 @@ long PositionOf(const fs::path& path) {
   }
   return -1;
 }
-
-// Exit status of a child that could not set up what the test needs.
-constexpr int kCannotSetUp = 77;
-
-// Runs `body` in a child process and returns what it reports; `skipped` when the child
-// could not set up (no mount namespace for this user). `private_mounts` gives the child
-// its own mount namespace, so nothing it mounts is seen outside it; `as_nobody` drops root.
-struct ChildResult {
-  bool skipped = false;
-  std::string report;
-};
-
-ChildResult InChild(const std::function<std::string()>& body, bool private_mounts, bool as_nobody) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {true, "pipe"};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (private_mounts &&
-        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
-      ::_exit(kCannotSetUp);
-    if (as_nobody && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(kCannotSetUp);
-    ResetFileServices();
-    std::string report;
-    try {
-      report = body();
-    } catch (...) {
-      report = "exception";
-    }
-    if (::write(fds[1], report.data(), report.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  ChildResult result;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.report.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.skipped = WIFEXITED(status) && WEXITSTATUS(status) == kCannotSetUp;
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !result.skipped)) result.report += " [child failed]";
-  return result;
-}
-
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/files_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ::chmod(dir_.c_str(), 0755);  // reachable by the unprivileged child
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    ResetFileServices();
-  }
-  void TearDown() override {
-    ResetFileServices();
-    fs::current_path(old_cwd_);
-    // Undo read-only modes so that everything can go.
-    for (const auto& entry : fs::recursive_directory_iterator(dir_))
-      if (!entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
-    fs::remove_all(dir_);
-  }
-
-  FileHandle Open(std::string_view name) {
-    FileHandle h = -1;
-    OpenFile(name, h);
-    return h;
-  }
-
-  fs::path dir_;
-  fs::path old_cwd_;
-};
 
 // --- Names: missing file, missing folder, bad names, case, separators ---------------------
 
@@ -236,7 +137,7 @@ TEST_F(FilesTest, NamesMatchWhateverTheLetterCaseOnDisk) {
   CreateEmptyFile("NODES\\NODE1\\New.Dat");
   EXPECT_EQ(LastErrorNumber(), 0);
   EXPECT_EQ(Listing("nodes/Node1"), "Doorinfo.dat,New.Dat");
-  EXPECT_EQ(FileBytes("nodes/Node1/Doorinfo.dat"), "");
+  EXPECT_EQ(ReadFileBytes("nodes/Node1/Doorinfo.dat"), "");
 
   // The exact spelling wins over another spelling of the same name.
   WriteFileBytes("BRIMVALE.CFG", "exact");
@@ -367,44 +268,10 @@ TEST_F(FilesTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
     EXPECT_EQ(LastErrorNumber(), 87);
     ReplaceFile(name, "new");
     EXPECT_EQ(LastErrorNumber(), 87);
-    EXPECT_EQ(FileBytes(name), "keep");
+    EXPECT_EQ(ReadFileBytes(name), "keep");
     EXPECT_EQ(FileExists(name), -1);
   }
   EXPECT_EQ(Listing("."), "BRIMVALE.CFG,DOORINFO.DAT");
-}
-
-// Permission checks made by the system, with root's override dropped.
-TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
-  fs::create_directory("LOCKED");
-  WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
-  WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable
-  ::chmod("LOCKED", 0555);
-  fs::create_directory("OPEN");
-  ::chmod("OPEN", 0777);
-  WriteFileBytes("OPEN/THEIRS.DAT", "keep", 0644);  // another user's file in a folder open to all
-  ChildResult r = InChild(
-      [] {
-        std::string out;
-        FileHandle h = 0;
-        OpenFile("SECRET.DAT", h);
-        out += std::to_string(LastErrorNumber()) + " " + std::to_string(h);
-        CreateEmptyFile("LOCKED\\NEW.DAT");
-        out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("LOCKED\\NEW.DAT", "x");
-        out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("LOCKED\\OLD.DAT", "x");  // the file is not ours to replace
-        out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
-        out += " " + std::to_string(LastErrorNumber());
-        return out;
-      },
-      false, true);
-  ASSERT_FALSE(r.skipped);
-  EXPECT_EQ(r.report, "75 -1 67 67 75 75");
-  EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
-  EXPECT_EQ(FileBytes("LOCKED/OLD.DAT"), "keep");
-  EXPECT_EQ(Listing("OPEN"), "THEIRS.DAT");
-  EXPECT_EQ(FileBytes("OPEN/THEIRS.DAT"), "keep");
 }
 
 TEST_F(FilesTest, CloseRefusesStandardHandlesAndUnknownOnes) {
@@ -535,7 +402,7 @@ TEST_F(FilesTest, RecordsLieAtTheirOffsets) {
   WriteRecord(h, out, 2, 46);
   EXPECT_EQ(LastErrorNumber(), 0);
   CloseFile(h);
-  std::string now = FileBytes("DOORINFO.DAT");
+  std::string now = ReadFileBytes("DOORINFO.DAT").value_or("");
   EXPECT_EQ(now.substr(46, 46), std::string(46, 'N'));
   EXPECT_EQ(now[45], 45);
   EXPECT_EQ(now[92], 92);
@@ -594,7 +461,7 @@ TEST_F(FilesTest, ZeroLengthsAre83AndTouchNothing) {
   EXPECT_EQ(value, 7u);
   EXPECT_EQ(record, std::vector<std::uint8_t>(4, 0xEE));
   CloseFile(h);
-  EXPECT_EQ(FileBytes("DATA.DAT"), "ABCDEF");
+  EXPECT_EQ(ReadFileBytes("DATA.DAT"), "ABCDEF");
 }
 
 TEST_F(FilesTest, WritesGoWhereTheFileStands) {
@@ -606,7 +473,7 @@ TEST_F(FilesTest, WritesGoWhereTheFileStands) {
   SeekFile(h, 0);
   WriteText(h, "x");
   CloseFile(h);
-  EXPECT_EQ(FileBytes("BRIMVALE.CFG"), "x1234567AB\r\n");
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "x1234567AB\r\n");
 }
 
 TEST_F(FilesTest, FullDiskIs61) {
@@ -651,7 +518,7 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   ReplaceFile("BRIMVALE.CFG", "new\r\n");
   EXPECT_EQ(LastErrorNumber(), 0);
   EXPECT_EQ(Listing("."), "Brimvale.cfg");
-  EXPECT_EQ(FileBytes("Brimvale.cfg"), "new\r\n");
+  EXPECT_EQ(ReadFileBytes("Brimvale.cfg"), "new\r\n");
   EXPECT_EQ(ModeOf("Brimvale.cfg"), 0640u);
 
   mode_t mask = ::umask(0);
@@ -672,7 +539,7 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   ReplaceFile("link.cfg", "new");
   EXPECT_EQ(LastErrorNumber(), 0);
   EXPECT_TRUE(fs::is_symlink("LINK.CFG"));
-  EXPECT_EQ(FileBytes("real/game.cfg"), "new");
+  EXPECT_EQ(ReadFileBytes("real/game.cfg"), "new");
   EXPECT_EQ(ModeOf("real/game.cfg"), 0600u);
   EXPECT_EQ(Listing("real"), "game.cfg");
 
@@ -682,106 +549,9 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_directory("FOLDER"));
 }
 
-TEST_F(FilesTest, ReplaceFileKeepsTheOwnerWhenRunAsRoot) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  WriteFileBytes("BRIMVALE.CFG", "old", 0664);
-  ASSERT_EQ(::chown("BRIMVALE.CFG", 65534, 65534), 0);
-  ReplaceFile("BRIMVALE.CFG", "new");
-  EXPECT_EQ(LastErrorNumber(), 0);
-  struct stat st {};
-  ::stat("BRIMVALE.CFG", &st);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 0664u);
-}
-
-// A small tmpfs, filled up, in a mount namespace of its own.
-TEST_F(FilesTest, FullDiskLeavesTheOldFileWhole) {
-  fs::create_directory("disk");
-  ChildResult r = InChild(
-      [] {
-        if (::mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0) ::_exit(kCannotSetUp);
-        ::chdir("disk");
-        WriteFileBytes("BRIMVALE.CFG", "old config\r\n");
-        int fd = ::open("FILLER", O_WRONLY | O_CREAT, 0644);
-        std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-        std::string out;
-        ReplaceFile("BRIMVALE.CFG", std::string(8192, 'n'));
-        out += std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "] ";
-        out += FileBytes("BRIMVALE.CFG") == "old config\r\n" ? "old kept " : "old lost ";
-        FileHandle h = 0;
-        CreateEmptyFile("DOORINFO.DAT");
-        OpenFile("DOORINFO.DAT", h);
-        WriteText(h, std::string(4096, ' '));
-        out += std::to_string(LastErrorNumber()) + " ";
-        CloseFile(h);
-        out += Listing(".");
-        return out;
-      },
-      true, false);
-  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
-  EXPECT_EQ(r.report,
-            "61 [BRIMVALE.CFG: No space left on device] old kept 61 BRIMVALE.CFG,DOORINFO.DAT,FILLER");
-}
-
-TEST_F(FilesTest, ReadOnlyFileSystemIs70AndLeavesTheOldFileWhole) {
-  fs::create_directory("ro");
-  WriteFileBytes("ro/BRIMVALE.CFG", "old");
-  ChildResult r = InChild(
-      [] {
-        if (::mount("ro", "ro", nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, "ro", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-          ::_exit(kCannotSetUp);
-        std::string out;
-        ReplaceFile("RO\\BRIMVALE.CFG", "new");
-        out += std::to_string(LastErrorNumber()) + " ";
-        CreateEmptyFile("RO\\BRIMVALE.CFG");
-        out += std::to_string(LastErrorNumber()) + " ";
-        CreateEmptyFile("RO\\NEW.DAT");
-        out += std::to_string(LastErrorNumber()) + " ";
-        FileHandle h = 0;
-        OpenFile("RO\\BRIMVALE.CFG", h);
-        out += std::to_string(LastErrorNumber()) + " " + std::to_string(h) + " ";
-        out += FileExists("RO\\BRIMVALE.CFG") ? "seen " : "unseen ";
-        out += FileBytes("ro/BRIMVALE.CFG") + " " + Listing("ro");
-        return out;
-      },
-      true, false);
-  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
-  EXPECT_EQ(r.report, "70 70 70 70 -1 seen old BRIMVALE.CFG");
-}
-
-// A file mounted over the target cannot be renamed over (EBUSY): the last step fails after
-// the temporary file was written in full, and that file must still go.
-TEST_F(FilesTest, RefusedRenameLeavesTheOldFileAndNoTemporaryFile) {
-  WriteFileBytes("BRIMVALE.CFG", "old");
-  WriteFileBytes("OTHER.CFG", "other");
-  ChildResult r = InChild(
-      [] {
-        if (::mount("OTHER.CFG", "BRIMVALE.CFG", nullptr, MS_BIND, nullptr) != 0) ::_exit(kCannotSetUp);
-        ReplaceFile("brimvale.cfg", "new");
-        std::string out = std::to_string(LastErrorNumber()) + " " + FileBytes("BRIMVALE.CFG") + " ";
-        ::umount("BRIMVALE.CFG");
-        return out + FileBytes("BRIMVALE.CFG") + " " + Listing(".");
-      },
-      true, false);
-  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
-  EXPECT_EQ(r.report, "75 other old BRIMVALE.CFG,OTHER.CFG");
-}
-
 // --- FatalStop -----------------------------------------------------------------------------
 
-class FatalStopTest : public FilesTest {
- protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    UseConsole(console_.Bind());
-  }
-  platform::MemoryConsole console_;
-};
+using FatalStopTest = FilesTest;
 
 TEST_F(FatalStopTest, Code1ShowsTheMissingLibraryMessageOnRow1) {
   SetColor(15, 1);

@@ -1,64 +1,37 @@
 // ShowScreen against library files in a temporary game folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/memory_console.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
-#include "screen_test_util.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
 
 namespace services {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CellOf;
-using testing::RowText;
+using test_support::CellOf;
+using test_support::RowText;
+using test_support::ScreenLibraryBytes;
 
 void PutLe32(std::string& s, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
 }
 
-// A library whose index has one entry per data text, the data following the index.
-std::string Library(const std::vector<std::string>& screens) {
-  std::string index, data;
-  const std::size_t index_bytes = screens.size() * kScreenIndexEntryBytes;
-  for (const std::string& s : screens) {
-    PutLe32(index, static_cast<std::uint32_t>(index_bytes + data.size() + 1));
-    PutLe32(index, static_cast<std::uint32_t>(s.size()));
-    index.append(kScreenNameBytes, ' ');
-    data += s;
-  }
-  return index + data;
-}
-
-const std::string kHi = "\x1B" "P\x05\x0A\x1B" "F\x0F\x1B" "B\x01Hi";
+const std::string kHi = test_support::DrawText(5, 10, "Hi", 15, 1);
 
 class ShowScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/screen_lib_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    ResetFileServices();
-    UseConsole(console_.Bind());
-  }
-  void TearDown() override {
-    ResetFileServices();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-  static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  void SetUp() override { test_support::ResetProgramState(console_); }
+  void TearDown() override { test_support::ResetProgramState(console_); }
+  static void Write(const std::string& name, const std::string& bytes) { test_support::WriteFileBytes(name, bytes); }
   // The screen as it stands, to compare whole pictures.
   static std::string Picture() {
     std::string s;
@@ -66,12 +39,12 @@ class ShowScreenTest : public ::testing::Test {
     return s;
   }
 
+  test_support::CurrentTempFolder dir_{"screen_lib_test"};
   platform::MemoryConsole console_;
-  fs::path dir_, old_cwd_;
 };
 
 TEST_F(ShowScreenTest, DrawsTheNumberedScreen) {
-  Write("BRIMVALE.SLB", Library({"\x1B" "P\x01\x01\x1B" "F\x07one", kHi}));
+  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, "\x1B" "P\x01\x01\x1B" "F\x07one"}, {2, kHi}}));
   ShowScreen(2, 0);
   EXPECT_EQ(RowText(5, 10, 11), "Hi");
   EXPECT_EQ(CellOf(Screen(), 5, 10).attr, 31);
@@ -81,7 +54,7 @@ TEST_F(ShowScreenTest, DrawsTheNumberedScreen) {
 }
 
 TEST_F(ShowScreenTest, ClearsFirstOnlyWhenAsked) {
-  Write("BRIMVALE.SLB", Library({kHi}));
+  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
   SetColor(14, 2);
   PutText("kept", 1, 1, 0x4E);
   ShowScreen(1, 0);
@@ -107,7 +80,7 @@ TEST_F(ShowScreenTest, MissingLibraryStopsWithItsMessageOnRow1) {
 }
 
 TEST_F(ShowScreenTest, LibraryThatCannotBeOpenedStopsWithoutDrawing) {
-  Write("BRIMVALE.SLB", Library({kHi}));
+  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
   ::chmod("BRIMVALE.SLB", 0444);  // no write bit: the read-write open fails, as root too
   const std::string before = Picture();
   EXPECT_THROW(ShowScreen(1, 0), platform::ProgramEnded);
@@ -116,7 +89,7 @@ TEST_F(ShowScreenTest, LibraryThatCannotBeOpenedStopsWithoutDrawing) {
 
 // Entries and data that the file does not hold draw nothing and do not stop the program.
 TEST_F(ShowScreenTest, EntryOrDataBeyondTheEndOfTheFileDrawsNothing) {
-  std::string library = Library({kHi});
+  std::string library = ScreenLibraryBytes({{1, kHi}});
   std::string far_data;  // an entry whose data starts past the end of the file
   PutLe32(far_data, 5000);
   PutLe32(far_data, 200);
@@ -128,9 +101,9 @@ TEST_F(ShowScreenTest, EntryOrDataBeyondTheEndOfTheFileDrawsNothing) {
     int screen;
   };
   const Case cases[] = {
-      {"entry past the end", Library({kHi}), 3},
-      {"screen 0 (negative offset)", Library({kHi}), 0},
-      {"offset wraps to a negative one", Library({kHi}), 1172},
+      {"entry past the end", ScreenLibraryBytes({{1, kHi}}), 3},
+      {"screen 0 (negative offset)", ScreenLibraryBytes({{1, kHi}}), 0},
+      {"offset wraps to a negative one", ScreenLibraryBytes({{1, kHi}}), 1172},
       {"data past the end", library, 1},
       {"data cut short", short_file, 1},
   };
@@ -145,7 +118,7 @@ TEST_F(ShowScreenTest, EntryOrDataBeyondTheEndOfTheFileDrawsNothing) {
 
 // The entry's offset is figured in 16 bits: screen 16385 lands on entry 1.
 TEST_F(ShowScreenTest, EntryOffsetWrapsIn16Bits) {
-  Write("BRIMVALE.SLB", Library({kHi}));
+  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
   ShowScreen(16385, 0);
   EXPECT_EQ(RowText(5, 10, 11), "Hi");
 }
@@ -153,7 +126,7 @@ TEST_F(ShowScreenTest, EntryOffsetWrapsIn16Bits) {
 // Only the low 16 bits of the data length count: 0x10000 + 12 reads the 12 bytes of "Hi"
 // and no run of blanks after them.
 TEST_F(ShowScreenTest, DataLengthCountsOnlyItsLow16Bits) {
-  std::string library = Library({kHi});
+  std::string library = ScreenLibraryBytes({{1, kHi}});
   std::string length;
   PutLe32(length, 0x10000u + static_cast<std::uint32_t>(kHi.size()));
   library.replace(4, 4, length);

@@ -8,10 +8,13 @@
 #include "platform/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
 
 namespace {
 
 using platform::Cell;
+using test_support::Esc;
 
 struct Run {
   int row;
@@ -29,12 +32,6 @@ struct WalkCase {
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
-
-std::string Esc(char letter, std::initializer_list<int> args) {
-  std::string s{'\x1B', letter};
-  for (int a : args) s.push_back(static_cast<char>(a));
   return s;
 }
 
@@ -62,7 +59,7 @@ std::string Describe(const platform::ScreenImage& image, int index) {
 
 class ScreenWalk : public ::testing::TestWithParam<WalkCase> {
  protected:
-  void SetUp() override { services::UseConsole(console_.Bind()); }
+  void SetUp() override { test_support::ResetProgramState(console_); }
   platform::MemoryConsole console_;
 };
 
@@ -139,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 // within the grid and keeps the column bounded.
 TEST(ScreenWalkLimits, LongDataStaysOnTheGrid) {
   platform::MemoryConsole console;
-  services::UseConsole(console.Bind());
+  test_support::ResetProgramState(console);
   std::string data = Esc('P', {25, 255}) + Esc('F', {15});
   while (data.size() + 3 <= 0xFFFF) data += Esc('J', {255});
   services::DrawScreenData(data);

@@ -11,9 +11,9 @@
 namespace services {
 namespace {
 
-using testing::RowAttrs;
-using testing::RowText;
-using testing::ScreenTest;
+using test_support::RowAttrs;
+using test_support::RowText;
+using screen_test::ScreenTest;
 
 TEST(MakeAttributeTest, ForegroundBlinkAndBackgroundWrap) {
   struct {

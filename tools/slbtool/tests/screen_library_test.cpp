@@ -2,8 +2,6 @@
 // stays inside the place the program gives it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,8 @@
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 #include "slbtool/slb_library.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
 
 namespace slb {
 namespace {
@@ -46,12 +46,7 @@ std::vector<Placement> Placements() {
   return p;
 }
 
-std::string Library() {
-  std::ifstream in(BRIMVALE_BINARY_DIR "/BRIMVALE.SLB", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Library() { return test_support::ReadFileBytes(BRIMVALE_BINARY_DIR "/BRIMVALE.SLB").value_or(""); }
 
 // A byte pair no screen draws: every cell the screen leaves alone keeps it.
 constexpr platform::Cell kUntouched{0x00, 0xA5};
@@ -93,7 +88,7 @@ TEST(ScreenLibrary, EveryScreenStaysInItsPlace) {
   platform::MemoryConsole console;
   for (const Placement& p : Placements()) {
     SCOPED_TRACE(p.screen);
-    services::UseConsole(console.Bind());
+    test_support::ResetProgramState(console);
     services::Screen().cells.fill(kUntouched);
     services::DrawScreenData(ScreenData(library, p.screen));
     int drawn = 0;

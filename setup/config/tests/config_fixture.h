@@ -1,0 +1,107 @@
+// What the configuration tests share besides the common test support: a screen library
+// whose screens mark where they were drawn, and a run of the program on the in-memory screen
+// with scripted keys that records what was shown.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory_console.h"
+#include "services/text_screen.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
+
+namespace config_test {
+
+using namespace test_support;
+
+// Where each screen of the test library draws its mark "S<number>". Help texts, the exit
+// question and the saving notice go to the help area, as in the real library.
+struct ScreenSpot {
+  int row;
+  int column;
+};
+
+inline ScreenSpot SpotOf(int screen) {
+  switch (screen) {
+    case 51: return {1, 1};
+    case 67: return {8, 42};   // inside the note window
+    case 73: return {1, 1};
+    case 76: return {19, 4};
+    default: return {18, 4};   // help 52 to 65, question 75, the rest
+  }
+}
+
+inline std::string MarkOf(int screen) { return "S" + std::to_string(screen); }
+
+// Writes BRIMVALE.SLB with screens 1 to 80, each drawing its mark in bright white on black,
+// followed by what `extra` gives for that screen, if anything.
+inline void WriteTestScreenLibrary(const fs::path& folder, std::string (*extra)(int screen) = nullptr) {
+  std::map<int, std::string> screens;
+  for (int n = 1; n <= 80; ++n) {
+    const ScreenSpot spot = SpotOf(n);
+    screens[n] = DrawText(spot.row, spot.column, MarkOf(n), 15, 0);
+    if (extra) screens[n] += extra(n);
+  }
+  WriteFileBytes(folder / "BRIMVALE.SLB", ScreenLibraryBytes(screens));
+}
+
+// What the screen showed when the program asked for a key.
+struct KeyMoment {
+  std::string help;  // the mark in the help area's first cells
+  int cursor_row;
+  platform::ScreenImage screen;
+};
+
+// The program in its starting state on the in-memory screen with scripted keys, recording
+// each key request and each picture.
+struct Session {
+  platform::MemoryConsole memory;
+  platform::Console inner;
+  std::vector<KeyMoment> moments;
+  std::vector<platform::ScreenImage> pictures;
+
+  Session() {
+    ResetProgramState(memory);
+    inner = memory.Bind();
+    platform::Console c = inner;
+    c.self = this;
+    c.present = [](void* self, const platform::ScreenImage& image) {
+      Session& s = *static_cast<Session*>(self);
+      s.pictures.push_back(image);
+      s.inner.present(s.inner.self, image);
+    };
+    c.flush_keys = [](void* self) {
+      Session& s = *static_cast<Session*>(self);
+      s.inner.flush_keys(s.inner.self);
+    };
+    c.read_key = [](void* self) {
+      Session& s = *static_cast<Session*>(self);
+      const platform::ScreenImage& now = services::Screen();
+      s.moments.push_back({TextAt(now, 18, 4, 3), now.cursor_row, now});
+      return s.inner.read_key(s.inner.self);
+    };
+    c.tick_count = [](void* self) {
+      Session& s = *static_cast<Session*>(self);
+      return s.inner.tick_count(s.inner.self);
+    };
+    c.wait_tick_change = [](void* self, std::uint32_t seen) {
+      Session& s = *static_cast<Session*>(self);
+      s.inner.wait_tick_change(s.inner.self, seen);
+    };
+    c.end_program = [](void* self, int status, const char* message) {
+      Session& s = *static_cast<Session*>(self);
+      s.inner.end_program(s.inner.self, status, message);
+    };
+    services::UseConsole(c);
+  }
+
+  void Keys(std::initializer_list<platform::KeyCode> keys) { memory.keys.insert(memory.keys.end(), keys); }
+  void Type(std::string_view text) { QueueText(memory, text); }
+};
+
+}  // namespace config_test

@@ -1,0 +1,117 @@
+#include "testing/support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace test_support {
+
+namespace {
+
+// Gives the owner every right on each folder below `path`, before looking into it, so that
+// the removal can reach everything. Links are not followed.
+void MakeRemovable(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  ::chmod(path.c_str(), (st.st_mode & 07777) | 0700);
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) MakeRemovable(it->path());
+}
+
+void PutLe32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+TempFolder::TempFolder(std::string_view tag) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(tag) + ".XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror(("cannot make a temporary folder " + pattern).c_str());
+    std::abort();
+  }
+  path_ = pattern;
+  ::chmod(path_.c_str(), 0755);
+}
+
+TempFolder::~TempFolder() {
+  MakeRemovable(path_);
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+CurrentTempFolder::CurrentTempFolder(std::string_view tag) : folder_(tag) {
+  std::error_code ec;
+  previous_ = fs::current_path(ec);
+  fs::current_path(folder_.path(), ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot enter %s: %s\n", folder_.path().c_str(), ec.message().c_str());
+    std::abort();
+  }
+}
+
+CurrentTempFolder::~CurrentTempFolder() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+}
+
+void WriteFileBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFileBytes(const fs::path& path, std::string_view bytes, mode_t mode) {
+  WriteFileBytes(path, bytes);
+  ::chmod(path.c_str(), mode);
+}
+
+std::optional<std::string> ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string CrLfLines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string Esc(char letter, std::initializer_list<int> args) {
+  std::string out{'\x1B', letter};
+  for (int a : args) out += static_cast<char>(a);
+  return out;
+}
+
+std::string DrawText(int row, int column, std::string_view text, int fg, int bg) {
+  return Esc('P', {row, column}) + Esc('F', {fg}) + Esc('B', {bg}) + std::string(text);
+}
+
+std::string ScreenLibraryBytes(const std::map<int, std::string>& screens) {
+  const int count = screens.empty() ? 0 : screens.rbegin()->first;
+  const std::uint32_t data_start = static_cast<std::uint32_t>(count) * 28 + 1;
+  std::string index, data;
+  for (int n = 1; n <= count; ++n) {
+    std::uint32_t start = 0, length = 0;
+    if (auto it = screens.find(n); it != screens.end()) {
+      start = data_start + static_cast<std::uint32_t>(data.size());
+      length = static_cast<std::uint32_t>(it->second.size());
+      data += it->second;
+    }
+    PutLe32(index, start);
+    PutLe32(index, length);
+    index += std::string(20, ' ');
+  }
+  return index + data;
+}
+
+}  // namespace test_support

@@ -1,0 +1,73 @@
+// What every test program may share, with no part of the programs behind it: temporary
+// folders, whole files as bytes, and screen libraries built by hand from screen data.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, named "<tag>.XXXXXX", mode 0755 so
+// that an unprivileged child a test starts can reach it. It goes with everything in it,
+// after modes that would stop that (a folder without write or search bits) are undone.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view tag = "brimvale_test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// A TempFolder that is the current folder for the object's life; the folder current before
+// comes back first.
+class CurrentTempFolder {
+ public:
+  explicit CurrentTempFolder(std::string_view tag = "brimvale_test");
+  ~CurrentTempFolder();
+  CurrentTempFolder(const CurrentTempFolder&) = delete;
+  CurrentTempFolder& operator=(const CurrentTempFolder&) = delete;
+
+  const fs::path& path() const { return folder_.path(); }
+  fs::path operator/(const fs::path& name) const { return folder_ / name; }
+
+ private:
+  TempFolder folder_;
+  fs::path previous_;
+};
+
+// Replaces the file with exactly these bytes; with a mode, the file gets it afterwards.
+void WriteFileBytes(const fs::path& path, std::string_view bytes);
+void WriteFileBytes(const fs::path& path, std::string_view bytes, mode_t mode);
+
+// The whole file, or nothing when it cannot be read: a missing file is not an empty one.
+std::optional<std::string> ReadFileBytes(const fs::path& path);
+
+// The lines, each ended by CR LF.
+std::string CrLfLines(std::initializer_list<std::string_view> lines);
+
+// Screen data: command byte ESC, the command's letter, its argument bytes as given.
+std::string Esc(char letter, std::initializer_list<int> args = {});
+
+// Screen data that draws `text` from (row, column) in foreground `fg` on background `bg`.
+std::string DrawText(int row, int column, std::string_view text, int fg, int bg);
+
+// A screen library file: an index entry of 28 bytes (1-based data offset and length, both
+// 32-bit little-endian, then a blank 20-byte name) for each screen from 1 to the highest
+// given, then the data in screen order. Screens not given get an entry of zeros.
+std::string ScreenLibraryBytes(const std::map<int, std::string>& screens);
+
+}  // namespace test_support
