@@ -77,6 +77,33 @@ std::optional<std::string> ReadFileBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+const std::vector<HostileText>& HostileTexts() {
+  static const std::vector<HostileText> texts = {
+      {"window title", "T\x1b]0;owned\x07"},
+      {"clear screen", "C\x1b[2J\x1b[H"},
+      {"8-bit CSI", "S\x9b" "31m"},
+      {"UTF-8 C1 CSI", "U\xc2\x9b" "31m"},
+      {"DEL and bell", "D\x7f\x07"},
+      {"tab", "a\tb"},
+      {"line feed", "L\nF"},
+      {"carriage return", "R\rX"},
+  };
+  return texts;
+}
+
+std::string FirstControlByte(std::string_view output) {
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(output[i]);
+    const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+    const bool line_end = byte == '\n' || (byte == '\r' && i + 1 < output.size() && output[i + 1] == '\n');
+    if (!control || line_end) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "\\x%02x at %zu", byte, i);
+    return text;
+  }
+  return {};
+}
+
 std::string CrLfLines(std::initializer_list<std::string_view> lines) {
   std::string out;
   for (std::string_view line : lines) {

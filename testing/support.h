@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -69,5 +70,19 @@ std::string DrawText(int row, int column, std::string_view text, int fg, int bg)
 // 32-bit little-endian, then a blank 20-byte name) for each screen from 1 to the highest
 // given, then the data in screen order. Screens not given get an entry of zeros.
 std::string ScreenLibraryBytes(const std::map<int, std::string>& screens);
+
+// Texts that drive a terminal when printed as they are (the window title, a cleared screen,
+// an 8-bit CSI, UTF-8 C1 controls, a bell, line breaks), for the tests that pass them
+// through every message of the programs. None holds '/' or NUL; a test whose medium cannot
+// carry some byte (CR or LF in a configuration line) drops the cases holding it.
+struct HostileText {
+  std::string what;
+  std::string text;
+};
+const std::vector<HostileText>& HostileTexts();
+
+// Where `output` holds a byte a terminal acts on, other than the line ends (LF or CR LF):
+// "\xHH at N" for the first one, empty when there is none.
+std::string FirstControlByte(std::string_view output);
 
 }  // namespace test_support

@@ -130,6 +130,7 @@ UpdateResult Replace(sys::Handle dir, const LayoutDesc& desc, const std::string&
     sys::Close(temp);
   }
   if (error != 0) {
+    if (step == UpdateStep::SetOwner) result.owner_refusal = sys::ExplainOwnerRefusal(error, old);
     DropTemp(dir, &result);
     return Failed(result, step, error);
   }

@@ -5,6 +5,7 @@
 
 #include "champion.h"
 #include "output.h"
+#include "system_files.h"
 
 // The step that failed; None after a complete update.
 enum class UpdateStep : uint8_t {
@@ -28,6 +29,7 @@ struct UpdateResult {
   std::string temp_name;  // the temporary file's name, once created
   UndoFailure undo = UndoFailure::None;
   int undo_error = 0;
+  system_files::OwnerRefusal owner_refusal;  // why, when SetOwner failed
 };
 
 // Reads the first record of `champion`, prints the "Updating " lines and replaces the file by

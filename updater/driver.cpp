@@ -74,15 +74,6 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix) {
          EqualIgnoringCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
-// A file name as it may be shown: control bytes become '?'.
-std::string Printable(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 bool ByteLess(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   const int order = std::memcmp(a.data(), b.data(), n);
@@ -106,6 +97,20 @@ void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
     case UpdateStep::None: break;
   }
   PutLine(out, what + ": " + system_files::ErrorText(r.error));
+  const system_files::OwnerRefusal& refusal = r.owner_refusal;
+  switch (refusal.why) {
+    case system_files::OwnerRefusal::Why::OtherUser:
+      PutLine(out, champion + " belongs to the user " + refusal.name + ", not to you, so the new file cannot get that owner.");
+      PutLine(out, refusal.name == "root" ? std::string("Run trophix as root.")
+                                          : "Run trophix as " + refusal.name + " or as root.");
+      break;
+    case system_files::OwnerRefusal::Why::ForeignGroup:
+      PutLine(out, champion + " has the group " + refusal.name +
+                       ", and you are not a member of it, so the new file cannot get that group.");
+      PutLine(out, "Run trophix as root, or give " + champion + " one of your groups (chgrp) and try again.");
+      break;
+    case system_files::OwnerRefusal::Why::Unknown: break;
+  }
   const std::string undo_reason = system_files::ErrorText(r.undo_error);
   switch (r.undo) {
     case UndoFailure::None:
@@ -232,7 +237,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   PutLine(out, std::string("Working on ").append(game ? game->title : ""));
   PutLine(out, "");
   if (game == nullptr) {
-    PutLine(out, Printable(scan.champion) + " is not the champion file of a game listed above.");
+    PutLine(out, scan.champion + " is not the champion file of a game listed above.");
     PutLine(out, "Program Aborted...");
     return Finish(out, terminal, kExitOk);
   }
@@ -260,7 +265,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
         check == ScoreCheck::MonthlyOutOfRange ? MonthlyScoreText(args) : AllTimeScoreText(args);
     while (!score.empty() && (score.front() == ' ' || score.front() == '\t')) score.remove_prefix(1);
     while (!score.empty() && score.back() == ' ') score.remove_suffix(1);
-    PutLine(out, "Score out of range: " + Printable(score));
+    PutLine(out, "Score out of range: " + std::string(score));
     PutLine(out, "Aborting program...");
     return Finish(out, terminal, kExitOk);
   }

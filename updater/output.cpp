@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "common/visible_text.h"
+
 void PutText(Output& out, std::string_view text) { out.pending.append(text); }
 
 void PutLine(Output& out, std::string_view text) {
-  out.pending.append(text);
+  common::AppendVisibleText(out.pending, text);
   out.pending.append("\r\n");
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace system_files {
@@ -56,6 +57,18 @@ bool IsLinkRefused(int error);
 int NameTakenError();
 int NotRegularFileError();
 const char* ErrorText(int error);
+
+// Why TakeOver could not give a file `facts`' owner and group, for a message that says what
+// to do. `error` is what TakeOver returned; only a refusal by permission is explained.
+struct OwnerRefusal {
+  enum class Why : std::uint8_t {
+    Unknown,       // not a refusal by permission, or the system does not say
+    OtherUser,     // the file belongs to another user
+    ForeignGroup,  // the user owns it, but its group is not one of the user's groups
+  } why = Why::Unknown;
+  std::string name;  // that user's or that group's name; its number when it has none
+};
+OwnerRefusal ExplainOwnerRefusal(int error, const FileFacts& facts);
 
 // The kind of a folder entry, not following a symlink.
 enum class EntryKind : std::uint8_t {

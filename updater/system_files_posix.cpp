@@ -6,8 +6,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace system_files {
 namespace {
@@ -114,6 +118,32 @@ int NameTakenError() { return EEXIST; }
 int NotRegularFileError() { return EINVAL; }
 
 const char* ErrorText(int error) { return std::strerror(error); }
+
+OwnerRefusal ExplainOwnerRefusal(int error, const FileFacts& facts) {
+  OwnerRefusal refusal;
+  const uid_t me = geteuid();
+  if (error != EPERM || me == 0) return refusal;
+  std::vector<char> buffer(16384);
+  if (facts.owner != me) {
+    refusal.why = OwnerRefusal::Why::OtherUser;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    getpwuid_r(facts.owner, &entry, buffer.data(), buffer.size(), &found);
+    refusal.name = found ? found->pw_name : std::to_string(facts.owner);
+    return refusal;
+  }
+  std::vector<gid_t> groups(static_cast<std::size_t>(getgroups(0, nullptr) > 0 ? getgroups(0, nullptr) : 0));
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  bool mine = facts.group == getegid();
+  for (int i = 0; i < count && !mine; ++i) mine = groups[static_cast<std::size_t>(i)] == facts.group;
+  if (mine) return refusal;
+  refusal.why = OwnerRefusal::Why::ForeignGroup;
+  struct group entry {};
+  struct group* found = nullptr;
+  getgrgid_r(facts.group, &entry, buffer.data(), buffer.size(), &found);
+  refusal.name = found ? found->gr_name : std::to_string(facts.group);
+  return refusal;
+}
 
 int OpenFolderReader(const char* path, FolderReader* reader) {
   DIR* dir = opendir(path);

@@ -320,7 +320,7 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
       {"unknown game with a control byte in its name",
        {{"F\x1bO.CHP", riddle}},
        {},
-       CrLfLines({"", "Working on ", "", "F?O.CHP is not the champion file of a game listed above.",
+       CrLfLines({"", "Working on ", "", "F\\x1bO.CHP is not the champion file of a game listed above.",
                   "Program Aborted..."}),
        0},
       {"monthly score beyond a WholeScore",
@@ -488,10 +488,56 @@ TEST(TrophixRun, PlainUserUpdatesOwnFileButCannotTakeOverAnothers) {
   const RunResult run = RunIn(shared, nobody);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("the owner and mode of RIDDLE.CHP: Operation not permitted\r\n"
+                         "RIDDLE.CHP belongs to the user root, not to you, so the new file cannot get that owner.\r\n"
+                         "Run trophix as root.\r\n"
                          "RIDDLE.CHP is unchanged; no backup was made.\r\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(shared.Snapshot(), before);
+
+  // The user's own file, but in a group the user is not in: the group cannot be passed on.
+  Folder group;
+  group.Put("RIDDLE.CHP", Pattern(90));
+  ASSERT_EQ(chmod(group.path.c_str(), 0777), 0);
+  ASSERT_EQ(chown(group.At("RIDDLE.CHP").c_str(), 65534, 5678), 0);
+  const auto group_before = group.Snapshot();
+  const RunResult group_run = RunIn(group, nobody);
+  EXPECT_EQ(group_run.status, 1);
+  EXPECT_NE(group_run.out.find("the owner and mode of RIDDLE.CHP: Operation not permitted\r\n"
+                               "RIDDLE.CHP has the group 5678, and you are not a member of it, so the new file "
+                               "cannot get that group.\r\n"
+                               "Run trophix as root, or give RIDDLE.CHP one of your groups (chgrp) and try again.\r\n"
+                               "RIDDLE.CHP is unchanged; no backup was made.\r\n"),
+            std::string::npos)
+      << group_run.out;
+  EXPECT_EQ(group.Snapshot(), group_before);
+}
+
+// Bytes from outside (file names, scores) reach standard output only in their escaped
+// form: a name holding ESC ] 0 ; ... BEL cannot set the window title.
+TEST(TrophixRun, ControlBytesInNamesAndScoresAreShownEscaped) {
+  for (const test_support::HostileText& h : test_support::HostileTexts()) {
+    SCOPED_TRACE(h.what);
+    Folder unknown;
+    unknown.Put(h.text + ".CHP", Pattern(90));
+    RunResult run = Trophix(unknown, {"a, 1, b, 2"});
+    EXPECT_EQ(test_support::FirstControlByte(run.out), "") << run.out;
+    EXPECT_NE(run.out.find(".CHP is not the champion file of a game listed above.\r\n"), std::string::npos);
+
+    Folder riddle;
+    riddle.Put("RIDDLE.CHP", Pattern(90));
+    for (const std::string& tail : {"a, 1E999" + h.text + ", b, 2", "a, 1, b, 1E999" + h.text}) {
+      run = Trophix(riddle, {tail});
+      EXPECT_EQ(test_support::FirstControlByte(run.out), "") << run.out;
+      EXPECT_NE(run.out.find("Score out of range: 1E999"), std::string::npos) << run.out;
+    }
+    EXPECT_FALSE(riddle.Has("RIDDLE.OLD"));
+  }
+  Folder f;
+  f.Put("T\x1b]0;x\x07\x9b.CHP", "");
+  EXPECT_NE(Trophix(f, {}).out.find("\r\nT\\x1b]0;x\\x07\\x9b.CHP is not"), std::string::npos);
+  f.Put("RIDDLE.CHP", "");
+  EXPECT_NE(Trophix(f, {"a, 1, b, 9E99\x1b[2J"}).out.find("Score out of range: 9E99\\x1b[2J\r\n"), std::string::npos);
 }
 
 TEST(TrophixRun, LostStandardOutputEndsNonZero) {
