@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/visible_text.h"
 #include "config/setup_loop.h"
 #include "platform/terminal_console.h"
 #include "services/text_screen.h"
@@ -10,7 +11,7 @@ int main() {
   platform::Console console;
   std::string error;
   if (!platform::OpenTerminal(console, error)) {
-    std::fprintf(stderr, "bh_setup: %s\n", error.c_str());
+    std::fprintf(stderr, "bh_setup: %s\n", common::VisibleText(error).c_str());
     return 1;
   }
   services::UseConsole(console);

@@ -22,6 +22,9 @@ namespace key = services::key;
 constexpr int kWindowTop = 3, kWindowLeft = 8, kWindowBottom = 19, kWindowRight = 73;
 constexpr int kListTop = 6, kListBottom = 15, kListLeft = 10, kListRight = 71;
 constexpr int kHelpTop = 18, kHelpBottom = 22, kHelpLeft = 4, kHelpRight = 77;
+// The bottom row: the help screens show the node table's keys there; the setup screen's row
+// comes back when the editor closes.
+constexpr int kKeysRow = 24;
 constexpr int kListRows = kListBottom - kListTop + 1;
 
 constexpr int kScreenWindow = 68;
@@ -250,6 +253,8 @@ void CreateNodeTable(std::string_view folder) {
 void EditNodeTable(std::string_view file_name, std::string_view board_name) {
   const std::string board = services::TrimText(board_name);
   services::SaveWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
+  std::array<std::uint8_t, 2 * platform::kScreenCols> keys_row{};
+  services::SaveWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
   services::ShowScreen(kScreenWindow, 0);
   ShowHelp(0);
   services::FileHandle handle = -1;
@@ -300,6 +305,7 @@ void EditNodeTable(std::string_view file_name, std::string_view board_name) {
         services::CloseFile(handle);
         services::RestoreWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(),
                                 0);
+        services::RestoreWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
         return;
       default:
         break;

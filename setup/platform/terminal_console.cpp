@@ -38,13 +38,26 @@ struct TerminalConsole {
   TermState shown;
   ScreenImage image;  // the last picture handed over, for redraws after a resize
   bool have_image = false;
-  termios saved{};
+  termios saved{};  // the modes the program found: given back on every way out and on a stop
+  termios raw{};
   bool restored = true;
   bool hung_up = false;
   int rows = 0;
   int cols = 0;
   bool too_small = false;
   int message_rows = 0;  // rows used by the size message
+  // The window size asked of the terminal at start, and the size it had: given back at the
+  // end when the window still has the size asked for.
+  bool size_asked = false;
+  int asked_rows = 0, asked_cols = 0, old_rows = 0, old_cols = 0;
+  // The clock stands still while the program is stopped or the picture cannot be shown, so
+  // that no notice runs out unseen: `paused` is the time it stood still so far.
+  bool suspended = false;
+  bool clock_frozen = false;
+  SteadyClock::time_point frozen_at;
+  SteadyClock::duration paused{};
+  SteadyClock::time_point wait_began;  // start of the last wait for input
+  SteadyClock::time_point clock_read;  // when the tick count was last asked for
   std::vector<std::uint8_t> pending;
   std::deque<KeyCode> keys;
   // Keys that had come in when the last picture was sent: the type-ahead a flush drops.
@@ -60,6 +73,8 @@ TerminalConsole g_console;
 int g_wake[2] = {-1, -1};
 volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_suspend = 0;    // SIGTSTP: give the terminal back and stop
+volatile sig_atomic_t g_continued = 0;  // SIGCONT: take the terminal again and redraw
 
 void OnStopSignal(int sig) {
   if (g_stop_signal == 0) g_stop_signal = sig;
@@ -72,6 +87,20 @@ void OnResize(int) {
   g_resized = 1;
   int saved = errno;
   if (g_wake[1] >= 0) (void)!write(g_wake[1], "w", 1);
+  errno = saved;
+}
+
+void OnSuspend(int) {
+  g_suspend = 1;
+  int saved = errno;
+  if (g_wake[1] >= 0) (void)!write(g_wake[1], "z", 1);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  g_continued = 1;
+  int saved = errno;
+  if (g_wake[1] >= 0) (void)!write(g_wake[1], "c", 1);
   errno = saved;
 }
 
@@ -115,7 +144,14 @@ int LastVisibleRow(const TerminalConsole& t) {
   return 0;
 }
 
-void Restore(TerminalConsole& t) {
+// The xterm window operation "resize the text area to rows x cols" (CSI 8 ; rows ; cols t).
+std::string WindowSizeRequest(int rows, int cols) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
+
+// Gives the terminal back as the program found it. `leaving`: the program ends (not a stop),
+// so a window size the program asked for goes back as well.
+void Restore(TerminalConsole& t, bool leaving = true) {
   if (t.restored) return;
   t.restored = true;
   std::string s;
@@ -136,6 +172,10 @@ void Restore(TerminalConsole& t) {
     s += TerminfoParam(t.caps.cup, last_row - 1, 0);
     s += "\r\n";
   }
+  winsize ws{};
+  if (leaving && t.size_asked && ioctl(t.out, TIOCGWINSZ, &ws) == 0 && ws.ws_row == t.asked_rows &&
+      ws.ws_col == t.asked_cols)
+    s += WindowSizeRequest(t.old_rows, t.old_cols);
   WriteAll(t, s);
   tcsetattr(t.in, TCSAFLUSH, &t.saved);
 }
@@ -160,7 +200,8 @@ void ShowSizeMessage(TerminalConsole& t) {
   const std::string lines[] = {
       "Terminal is " + std::to_string(t.cols) + "x" + std::to_string(t.rows) + ";",
       "this program needs at least 80x25.",
-      "Please enlarge the window.",
+      "Enlarge the window, or press Ctrl+C",
+      "to leave (the settings are not saved).",
   };
   int row = 0;
   for (const std::string& line : lines) {
@@ -172,6 +213,24 @@ void ShowSizeMessage(TerminalConsole& t) {
   t.message_rows = row;
   t.shown = TermState{};
   WriteAll(t, s);
+}
+
+// The clock stands still while the program is stopped or shows only the size message.
+void UpdateClock(TerminalConsole& t) {
+  const bool freeze = t.suspended || t.too_small;
+  if (freeze == t.clock_frozen) return;
+  const SteadyClock::time_point now = SteadyClock::now();
+  if (freeze)
+    t.frozen_at = now;
+  else
+    t.paused += now - t.frozen_at;
+  t.clock_frozen = freeze;
+}
+
+// Microseconds of running clock since the start.
+std::int64_t ClockMicros(const TerminalConsole& t) {
+  const SteadyClock::time_point now = t.clock_frozen ? t.frozen_at : SteadyClock::now();
+  return std::chrono::duration_cast<std::chrono::microseconds>(now - t.paused - t.start).count();
 }
 
 void Draw(TerminalConsole& t) {
@@ -187,11 +246,53 @@ void HandleResize(TerminalConsole& t) {
   g_resized = 0;
   ReadSize(t);
   t.too_small = t.rows < kScreenRows || t.cols < kScreenCols;
+  UpdateClock(t);
   t.shown = TermState{};
   if (t.too_small)
     ShowSizeMessage(t);
   else
     Draw(t);
+}
+
+// After a stop, whoever had the terminal meanwhile (a shell) may have changed its modes and
+// its content: raw mode and the program's modes again, and the whole picture redrawn.
+void TakeTerminal(TerminalConsole& t) {
+  g_continued = 0;
+  tcsetattr(t.in, TCSAFLUSH, &t.raw);
+  t.restored = false;
+  WriteAll(t, t.caps.rmam);
+  HandleResize(t);
+}
+
+// SIGTSTP from outside (kill -TSTP; Ctrl+Z itself is a key in raw mode): the terminal goes
+// back as on leaving, the program stops as the signal asks, and takes the terminal again when
+// continued. In a process group without job control the kernel drops the stop and the
+// program carries on at once.
+void Suspend(TerminalConsole& t) {
+  g_suspend = 0;
+  t.suspended = true;
+  UpdateClock(t);
+  Restore(t, false);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnSuspend;  // no SA_RESTART: a wait must wake up
+  sigaction(SIGTSTP, &sa, nullptr);
+  t.suspended = false;
+  TakeTerminal(t);
+}
+
+// SIGCONT after a stop the program did not see coming (kill -STOP): the time it stood still
+// is taken to have begun with the last wait, so that a notice does not run out unseen.
+void Continue(TerminalConsole& t) {
+  // Never before the last reading of the clock: the count must not go back.
+  if (!t.clock_frozen) t.paused += SteadyClock::now() - std::max(t.wait_began, t.clock_read);
+  TakeTerminal(t);
 }
 
 [[noreturn]] void LeaveOnSignal(TerminalConsole& t, int sig) {
@@ -208,6 +309,8 @@ void HandleResize(TerminalConsole& t) {
 void CheckFlags(TerminalConsole& t) {
   if (g_stop_signal != 0) LeaveOnSignal(t, g_stop_signal);
   if (t.hung_up) LeaveOnSignal(t, SIGHUP);
+  if (g_suspend != 0) Suspend(t);
+  if (g_continued != 0) Continue(t);
   if (g_resized != 0) HandleResize(t);
 }
 
@@ -242,6 +345,9 @@ void DecodePending(TerminalConsole& t) {
       r = DecodeKey(t.pending, true, t.terminal_keys);
     }
     if (r.used == 0) break;
+    // While the size message is up, keys are not seen by the program; Ctrl+C leaves, as the
+    // message says, the way the interrupt key would.
+    if (r.kind == DecodeKind::kKey && t.too_small && r.key == key::kCtrlC) LeaveOnSignal(t, SIGINT);
     if (r.kind == DecodeKind::kKey && !t.too_small) t.keys.push_back(r.key);
     t.pending.erase(t.pending.begin(), t.pending.begin() + static_cast<std::ptrdiff_t>(r.used));
   }
@@ -250,6 +356,7 @@ void DecodePending(TerminalConsole& t) {
 // Waits up to wait_ms (-1: until something happens) for input, signals or a resize.
 void Pump(TerminalConsole& t, int wait_ms) {
   CheckFlags(t);
+  t.wait_began = SteadyClock::now();
   ReadInput(t, wait_ms);
   DecodePending(t);
   CheckFlags(t);
@@ -283,7 +390,9 @@ KeyCode ReadKey(void* p) {
 }
 
 std::uint32_t TickCount(void* p) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - Self(p).start).count();
+  TerminalConsole& t = Self(p);
+  t.clock_read = SteadyClock::now();
+  const std::int64_t us = ClockMicros(t);
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(us) * kTimerHz / (kTimerDivisor * 1000000));
 }
 
@@ -292,10 +401,13 @@ void WaitTickChange(void* p, std::uint32_t seen) {
   for (;;) {
     std::uint32_t now = TickCount(p);
     if (now != seen) return;
+    if (t.clock_frozen) {  // until the picture can be shown again
+      Pump(t, -1);
+      continue;
+    }
     // Time to the next tick, rounded up to whole milliseconds.
     std::uint64_t next_us = (static_cast<std::uint64_t>(now) + 1) * kTimerDivisor * 1000000 / kTimerHz;
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - t.start).count();
-    long wait_ms = static_cast<long>((static_cast<std::int64_t>(next_us) - us + 999) / 1000);
+    long wait_ms = static_cast<long>((static_cast<std::int64_t>(next_us) - ClockMicros(t) + 999) / 1000);
     Pump(t, wait_ms < 1 ? 1 : static_cast<int>(wait_ms));
   }
 }
@@ -356,14 +468,29 @@ bool TerminalTakesUtf8(TerminalConsole& t) {
   return false;
 }
 
+// Terminal types whose emulators take the xterm window operations (CSI 8 ; rows ; cols t):
+// xterm itself (where allowWindowOps is on), VTE (GNOME Terminal and others that call
+// themselves xterm-256color), PuTTY, mintty, iTerm2, rxvt. Those that do not implement it
+// ignore it as they ignore any sequence they do not know. Not the Linux console, nor tmux
+// or screen: there the window belongs to the multiplexer.
+bool TakesWindowSizeRequest(const std::string& term) {
+  for (const char* family : {"xterm", "vte", "putty", "mintty", "iterm", "rxvt"})
+    if (term.rfind(family, 0) == 0) return true;
+  return false;
+}
+
 void InstallHandlers() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnStopSignal;  // no SA_RESTART: a wait must wake up
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnSuspend;
+  sigaction(SIGTSTP, &sa, nullptr);
   sa.sa_handler = OnResize;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
   // Crash handlers only where nobody else (a sanitizer) has put one.
   sa.sa_handler = OnCrash;
   sa.sa_flags = SA_RESETHAND;
@@ -399,12 +526,12 @@ bool OpenTerminal(Console& out, std::string& error) {
   }
   LoadKeyStrings(t);
 
-  termios raw = t.saved;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  t.raw = t.saved;
+  cfmakeraw(&t.raw);
+  t.raw.c_cc[VMIN] = 1;
+  t.raw.c_cc[VTIME] = 0;
   InstallHandlers();
-  if (tcsetattr(t.in, TCSAFLUSH, &raw) != 0) {
+  if (tcsetattr(t.in, TCSAFLUSH, &t.raw) != 0) {
     error = std::string("cannot switch the terminal to raw mode: ") + std::strerror(errno);
     return false;
   }
@@ -418,10 +545,24 @@ bool OpenTerminal(Console& out, std::string& error) {
   t.caps.utf8 = utf8_locale || TerminalTakesUtf8(t);
 
   t.start = SteadyClock::now();
+  t.wait_began = t.start;
+  t.clock_read = t.start;
   WriteAll(t, t.caps.rmam);
   ReadSize(t);
   t.too_small = t.rows < kScreenRows || t.cols < kScreenCols;
-  if (t.too_small) ShowSizeMessage(t);
+  UpdateClock(t);
+  if (t.too_small) {
+    if (TakesWindowSizeRequest(t.caps.name)) {
+      // Asked once; the terminal answers with SIGWINCH, or not at all.
+      t.size_asked = true;
+      t.old_rows = t.rows;
+      t.old_cols = t.cols;
+      t.asked_rows = std::max(t.rows, kScreenRows);
+      t.asked_cols = std::max(t.cols, kScreenCols);
+      WriteAll(t, WindowSizeRequest(t.asked_rows, t.asked_cols));
+    }
+    ShowSizeMessage(t);
+  }
 
   out = Console{};
   out.self = &t;

@@ -133,7 +133,9 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error) 
     return false;
   }
   if (!TerminfoSetup(name, fd, err)) {
-    error = err == 0 ? std::string("unknown terminal type '") + name + "' (TERM); no terminfo entry for it"
+    error = err == 0 ? std::string("unknown terminal type '") + name +
+                           "' (TERM): no terminfo entry for it; install the package ncurses-term, "
+                           "or run with TERM=xterm-256color"
                      : "cannot read the terminfo database";
     return false;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/visible_text.h"
+
 namespace services {
 namespace {
 
@@ -188,7 +190,9 @@ std::string TrimText(std::string_view text) {
 void EndProgram(int status, const char* message) {
   ScreenState& s = State();
   Present();
-  if (s.console.end_program) s.console.end_program(s.console.self, status, message);
+  // The line carries names from the files (a folder from BRIMVALE.CFG): never control bytes.
+  const std::string line = message ? common::VisibleText(message) : std::string();
+  if (s.console.end_program) s.console.end_program(s.console.self, status, message ? line.c_str() : nullptr);
   std::exit(status);
 }
 

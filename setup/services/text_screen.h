@@ -69,7 +69,8 @@ void WaitTicks(int n);
 std::string TrimText(std::string_view text);
 
 // Ends the program through the back end: the terminal is given back with the last
-// picture visible; `message`, when not null, goes to standard error as one line.
+// picture visible; `message`, when not null, goes to standard error as one line, its
+// control bytes shown as \xHH (common/visible_text.h).
 [[noreturn]] void EndProgram(int status, const char* message);
 
 }  // namespace services

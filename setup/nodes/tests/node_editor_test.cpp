@@ -1,6 +1,8 @@
 // EditNodeTable with scripted keys on the in-memory screen.
 #include <unistd.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "node_fixture.h"
@@ -249,6 +251,27 @@ TEST_F(NodeEditor, EscapeGivesTheRectangleBack) {
   // Opened again, it starts at node 1.
   EXPECT_FALSE(Edit());
   ExpectPage(1, 6, DefaultNodeTableBytes());
+}
+
+// The help screens show the node table's keys on row 24, over the setup screen's; the
+// setup screen's row comes back when the editor closes.
+TEST_F(NodeEditor, BottomRowShowsTheNodeKeysWhileOpen) {
+  std::map<int, std::string> screens;
+  screens[68] = DrawText(3, 8, "NODE TABLE WINDOW", 14, 1);
+  for (int n = 69; n <= 72; ++n) screens[n] = DrawText(24, 1, "KEYS" + std::to_string(n), 15, 0);
+  WriteFileBytes(dir_ / "BRIMVALE.SLB", ScreenLibraryBytes(screens));
+  services::PutText("SETUP KEYS", 24, 1, 0x07);
+  const platform::ScreenImage before = services::Screen();
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(TextAt(24, 1, 6), "KEYS69");
+  services::Screen() = before;
+  Keys({key::kEnter, key::kEnter});
+  EXPECT_FALSE(Edit());
+  EXPECT_EQ(TextAt(24, 1, 6), "KEYS71");  // editing the second column
+  services::Screen() = before;
+  Keys({key::kEnter, key::kEnter, key::kEscape, key::kEscape});
+  EXPECT_TRUE(Edit());
+  EXPECT_TRUE(SameCells(before, 24, 1, 24, 80));
 }
 
 TEST_F(NodeEditor, MissingFileEndsTheProgram) {

@@ -38,7 +38,9 @@ std::vector<Placement> Placements() {
   p.push_back({66, {13, 28, 17, 65}, {}, true});
   p.push_back({67, {7, 41, 11, 77}, {}, true});
   p.push_back({68, {3, 8, 19, 73}, {{18, 8, 19, 73}}, false});
-  for (int n = 69; n <= 72; ++n) p.push_back({n, kHelp, {}, false});
+  // The node table's help screens also write its keys on row 24, over the setup screen's.
+  for (int n = 69; n <= 72; ++n)
+    p.push_back({n, {18, 1, 24, 80}, {{18, 1, 23, 3}, {18, 78, 23, 80}, {23, 4, 23, 77}}, false});
   p.push_back({73, kWhole, {}, false});
   p.push_back({74, {13, 28, 17, 65}, {}, true});
   p.push_back({75, kHelp, {}, false});
@@ -105,6 +107,23 @@ TEST(ScreenLibrary, EveryScreenStaysInItsPlace) {
           ADD_FAILURE() << "leaves row " << r << ", column " << c << " of its window uncovered";
       }
     EXPECT_GT(drawn, 0);
+  }
+}
+
+// Row 24 is drawn whole by each node table help screen, so no key of the setup screen or of
+// another help screen is left showing there.
+TEST(ScreenLibrary, NodeTableHelpCoversTheWholeBottomRow) {
+  const std::string library = Library();
+  platform::MemoryConsole console;
+  for (int n = 69; n <= 72; ++n) {
+    SCOPED_TRACE(n);
+    test_support::ResetProgramState(console);
+    services::Screen().cells.fill(kUntouched);
+    services::DrawScreenData(ScreenData(library, n));
+    for (int c = 1; c <= 80; ++c) {
+      const platform::Cell& cell = services::Screen().cells[static_cast<std::size_t>(23 * 80 + c - 1)];
+      EXPECT_FALSE(cell.ch == kUntouched.ch && cell.attr == kUntouched.attr) << "column " << c;
+    }
   }
 }
 
