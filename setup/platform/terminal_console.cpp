@@ -56,8 +56,6 @@ struct TerminalConsole {
   bool clock_frozen = false;
   SteadyClock::time_point frozen_at;
   SteadyClock::duration paused{};
-  SteadyClock::time_point wait_began;  // start of the last wait for input
-  SteadyClock::time_point clock_read;  // when the tick count was last asked for
   std::vector<std::uint8_t> pending;
   std::deque<KeyCode> keys;
   // Keys that had come in when the last picture was sent: the type-ahead a flush drops.
@@ -287,14 +285,6 @@ void Suspend(TerminalConsole& t) {
   TakeTerminal(t);
 }
 
-// SIGCONT after a stop the program did not see coming (kill -STOP): the time it stood still
-// is taken to have begun with the last wait, so that a notice does not run out unseen.
-void Continue(TerminalConsole& t) {
-  // Never before the last reading of the clock: the count must not go back.
-  if (!t.clock_frozen) t.paused += SteadyClock::now() - std::max(t.wait_began, t.clock_read);
-  TakeTerminal(t);
-}
-
 [[noreturn]] void LeaveOnSignal(TerminalConsole& t, int sig) {
   Restore(t);
   signal(sig, SIG_DFL);
@@ -310,7 +300,9 @@ void CheckFlags(TerminalConsole& t) {
   if (g_stop_signal != 0) LeaveOnSignal(t, g_stop_signal);
   if (t.hung_up) LeaveOnSignal(t, SIGHUP);
   if (g_suspend != 0) Suspend(t);
-  if (g_continued != 0) Continue(t);
+  // SIGCONT after a stop the program could not see coming (kill -STOP). A timed wait counts
+  // changes of the tick count, so such a stop costs a notice at most one tick.
+  if (g_continued != 0) TakeTerminal(t);
   if (g_resized != 0) HandleResize(t);
 }
 
@@ -356,7 +348,6 @@ void DecodePending(TerminalConsole& t) {
 // Waits up to wait_ms (-1: until something happens) for input, signals or a resize.
 void Pump(TerminalConsole& t, int wait_ms) {
   CheckFlags(t);
-  t.wait_began = SteadyClock::now();
   ReadInput(t, wait_ms);
   DecodePending(t);
   CheckFlags(t);
@@ -390,9 +381,7 @@ KeyCode ReadKey(void* p) {
 }
 
 std::uint32_t TickCount(void* p) {
-  TerminalConsole& t = Self(p);
-  t.clock_read = SteadyClock::now();
-  const std::int64_t us = ClockMicros(t);
+  const std::int64_t us = ClockMicros(Self(p));
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(us) * kTimerHz / (kTimerDivisor * 1000000));
 }
 
@@ -545,8 +534,6 @@ bool OpenTerminal(Console& out, std::string& error) {
   t.caps.utf8 = utf8_locale || TerminalTakesUtf8(t);
 
   t.start = SteadyClock::now();
-  t.wait_began = t.start;
-  t.clock_read = t.start;
   WriteAll(t, t.caps.rmam);
   ReadSize(t);
   t.too_small = t.rows < kScreenRows || t.cols < kScreenCols;
