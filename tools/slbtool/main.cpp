@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/visible_text.h"
 #include "platform/cp437.h"
 #include "slbtool/slb_library.h"
 
@@ -18,6 +19,10 @@ constexpr const char* kUsage =
     "       slbtool show FILE.SLB N [N...] [--plain]\n"
     "                                          draw screens N... in turn, as the setup\n"
     "                                          program would, and print the picture\n";
+
+// One line on standard error. It carries file names and source text: control bytes in them
+// are shown as \xHH, never sent to the terminal.
+void Complain(const std::string& message) { std::cerr << common::VisibleText(message) << "\n"; }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -63,22 +68,22 @@ int Build(const std::vector<std::string>& args) {
   for (std::size_t k = 1; k < args.size(); ++k) {
     std::string source;
     if (!ReadWholeFile(args[k], source)) {
-      std::cerr << "slbtool: cannot read " << args[k] << "\n";
+      Complain("slbtool: cannot read " + args[k]);
       return 1;
     }
     std::string error;
     if (!slb::CompileSource(source, args[k], screens, error)) {
-      std::cerr << error << "\n";
+      Complain(error);
       return 1;
     }
   }
   std::string library, error;
   if (!slb::BuildLibrary(screens, library, error)) {
-    std::cerr << error << "\n";
+    Complain(error);
     return 1;
   }
   if (!WriteWholeFile(args[0], library)) {
-    std::cerr << "slbtool: cannot write " << args[0] << "\n";
+    Complain("slbtool: cannot write " + args[0]);
     return 1;
   }
   return 0;
@@ -91,7 +96,7 @@ int List(const std::vector<std::string>& args) {
     return 2;
   }
   if (!ReadWholeFile(args[0], library)) {
-    std::cerr << "slbtool: cannot read " << args[0] << "\n";
+    Complain("slbtool: cannot read " + args[0]);
     return 1;
   }
   std::printf("Screen  Name                  Bytes\n");
@@ -118,7 +123,7 @@ int Show(const std::vector<std::string>& args) {
   }
   std::string library;
   if (!ReadWholeFile(rest[0], library)) {
-    std::cerr << "slbtool: cannot read " << rest[0] << "\n";
+    Complain("slbtool: cannot read " + rest[0]);
     return 1;
   }
   std::vector<std::string> datas;
@@ -126,7 +131,7 @@ int Show(const std::vector<std::string>& args) {
     char* end = nullptr;
     const long n = std::strtol(rest[k].c_str(), &end, 10);
     if (end == rest[k].c_str() || *end != '\0' || n < 1 || n > 32767) {
-      std::cerr << "slbtool: \"" << rest[k] << "\" is not a screen number\n";
+      Complain("slbtool: \"" + rest[k] + "\" is not a screen number");
       return 2;
     }
     datas.push_back(slb::ScreenData(library, static_cast<int>(n)));
