@@ -1,5 +1,8 @@
 #include "common/visible_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace common {
 namespace {
 
@@ -8,6 +11,14 @@ void AppendHex(std::string& out, unsigned char byte) {
   out += "\\x";
   out += kDigits[byte >> 4];
   out += kDigits[byte & 0x0F];
+}
+
+// True when none of the eight bytes is below 0x20 or from 0x7F up: eight bytes of printable
+// ASCII at a time, since nearly every message is only that (trophix's banner is most of its work).
+bool PrintableAscii(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const std::uint64_t below_space = (w - 0x20 * kOnes) & ~w;  // exact for bytes below 0x80
+  return ((below_space | (w + kOnes) | w) & kHighs) == 0;
 }
 
 // The length of the well-formed UTF-8 character at text[at], 0 when there is none.
@@ -43,6 +54,10 @@ void AppendVisibleText(std::string& out, std::string_view text) {
   while (at < text.size()) {
     // A run of printable ASCII in one piece: nearly every message is only that.
     std::size_t run = at;
+    for (std::uint64_t w; run + 8 <= text.size(); run += 8) {
+      std::memcpy(&w, text.data() + run, 8);
+      if (!PrintableAscii(w)) break;
+    }
     while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x20 &&
            static_cast<unsigned char>(text[run]) < 0x7F)
       ++run;

@@ -57,5 +57,24 @@ TEST(VisibleText, NoControlByteSurvivesAnyInput) {
   }
 }
 
+// Long runs of plain text are taken eight bytes at a time: a byte at the edge of the printable
+// range is judged right wherever it sits in such a run.
+TEST(VisibleText, EdgeBytesAnywhereInALongLine) {
+  const std::string line = "Cannot give TROPHIX-4711.TMP the owner and mode of RIDDLE.CHP";
+  struct Edge {
+    char byte;
+    std::string shown;
+  };
+  const Edge edges[] = {{'\x00', "\\x00"}, {'\x1f', "\\x1f"}, {' ', " "},        {'~', "~"},
+                        {'\x7f', "\\x7f"}, {'\x80', "\\x80"}, {'\x9f', "\\x9f"}, {'\xa0', "\xa0"}};
+  for (const Edge& e : edges)
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      std::string in = line;
+      in[at] = e.byte;
+      const std::string want = line.substr(0, at) + e.shown + line.substr(at + 1);
+      ASSERT_EQ(VisibleText(in), want) << "byte " << static_cast<int>(static_cast<unsigned char>(e.byte)) << " at " << at;
+    }
+}
+
 }  // namespace
 }  // namespace common
