@@ -294,6 +294,7 @@ TEST_F(Session, SmallWindowThenEnlargedShowsTheNoticeAndGivesTheSizeBack) {
   EXPECT_EQ(t_.RowText(4).substr(0, 38), "to leave (the settings are not saved).");
   EXPECT_NE(t_.Output().find("\x1b[8;25;80t"), std::string::npos) << "asks for 80x25";
   t_.SendKey("Escape");
+  t_.WaitQuiet(100);  // apart, or Escape and n would make Alt+N
   t_.SendBytes("n");
   t_.WaitFor([] { return false; }, 3300);  // longer than the notice
   t_.Resize(25, 80);
