@@ -5,7 +5,10 @@
 // terminal is in raw mode while the program runs (Ctrl+C is key 3) and is given back on
 // every way out: end_program, exit(), an abort, and SIGTERM, SIGHUP and SIGINT. A signal
 // only sets a flag; the next wait for a key or a tick gives the terminal back and then
-// ends the program by that same signal, so that no file operation is cut short.
+// ends the program by that same signal, so that no file operation is cut short. SIGTSTP
+// likewise gives the terminal back and stops; on SIGCONT the terminal is taken again and the
+// whole picture redrawn. Below 80x25 a message says how to leave (Ctrl+C) and the clock stands
+// still; xterm-like terminals are asked once for 80x25 and given their size back at the end.
 //
 // Type-ahead: flush_keys drops the keys that had come in when the last picture was sent;
 // a key typed once the picture is on the screen is kept (so a WaitKey never loses a key
