@@ -16,9 +16,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # brimvale-tools_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The long description; the Description line itself is the summary above.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Tools for sysops who run the Orvex Software family of door games on Linux:
+  "Tools for sysops who run the Orvex Software family of door games on Linux:
  - trophix enters a new monthly and all-time champion into a game's
    champion file (*.CHP), keeping the old file as a .OLD backup;
  - bh_setup is the full-screen setup editor of Brimvale Hoard
