@@ -14,13 +14,13 @@ constexpr std::string_view kHelp =
     "  cd /bbs/doors/riddle && trophix Sam Spade, 1234.5, Ada Lovelace, 98765\n"
     "\n"
     "The arguments are joined with single blanks: quote the whole line to keep blanks\n"
-    "as typed. A run stops with a message while the .OLD file of an earlier run exists.\n"
+    "as typed. A run stops with a message while the .OLD file of the last run exists.\n"
     "Exit status: 0 done, or refused with a message; 1 the update failed (nothing\n"
     "changed); 2 the messages could not be written.\n"
     "\n"
     "  trophix --help      show this help\n"
     "  trophix --version   show the version\n"
-    "Only a command line of exactly --help or --version is taken as one. See trophix(1).\n";
+    "(only when that is the whole command line). See trophix(1).\n";
 
 constexpr std::string_view kVersion = "trophix (brimvale-tools) " BRIMVALE_VERSION "\n";
 

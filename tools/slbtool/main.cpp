@@ -21,13 +21,14 @@ constexpr const char* kUsage =
     "usage: slbtool build OUT.SLB SOURCE...    compile screen sources into a library\n"
     "       slbtool list FILE.SLB              list the library's screens\n"
     "       slbtool show FILE.SLB N [N...] [--plain]\n"
-    "                                          draw screens N... in turn, as the setup\n"
-    "                                          program would, and print the picture\n"
+    "                                          draw screens N... in turn, as the\n"
+    "                                          setup program would, and print them\n"
     "       slbtool --help | --version\n";
 
 constexpr const char* kHelp =
-    "Compiles the screen sources of bh_setup (*.scr, UTF-8 text) into a screen library\n"
-    "(BRIMVALE.SLB), lists a library's screens and draws them as bh_setup would.\n"
+    "Compiles the screen sources of bh_setup (*.scr, UTF-8 text) into the screen\n"
+    "library BRIMVALE.SLB, lists the screens of a library and draws them as bh_setup\n"
+    "would.\n"
     "\n"
     "  slbtool build BRIMVALE.SLB *.scr      rebuild the library from its sources\n"
     "  slbtool list BRIMVALE.SLB             number, name and size of each screen\n"
@@ -35,8 +36,8 @@ constexpr const char* kHelp =
     "\n"
     "build writes nothing when a source has a fault (it names the file and line), and\n"
     "replaces OUT.SLB only once the new library is complete on disk.\n"
-    "Exit status: 0 done; 1 a file could not be read or written, a source has a fault or\n"
-    "a screen is not in the library; 2 wrong usage. See slbtool(1).\n";
+    "Exit status: 0 done; 1 a file could not be read or written, a source has a\n"
+    "fault or a screen is not in the library; 2 wrong usage. See slbtool(1).\n";
 
 // Errors name the file and the system's reason.
 int Fail(const std::string& what, int error) {
