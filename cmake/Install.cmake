@@ -11,6 +11,12 @@ set(BRIMVALE_PACKAGE_NAME brimvale-tools)
 set(BRIMVALE_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/${BRIMVALE_PACKAGE_NAME})
 set(BRIMVALE_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${BRIMVALE_PACKAGE_NAME})
 set(BRIMVALE_FULL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/${BRIMVALE_PACKAGE_NAME})
+# bh_setup reaches the installed library through its file names, which hold 78 characters.
+string(LENGTH "${BRIMVALE_FULL_DATA_DIR}/BRIMVALE.SLB" length)
+if(length GREATER 78)
+  message(WARNING "${BRIMVALE_FULL_DATA_DIR}/BRIMVALE.SLB is longer than 78 characters: "
+    "bh_setup cannot open it there. Choose a shorter CMAKE_INSTALL_PREFIX.")
+endif()
 
 # A program the package holds: its --version (from project(VERSION)) and its place in bin/.
 function(brimvale_program target)
