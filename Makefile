@@ -1,44 +1,75 @@
-# Thin front end over the CMake presets. Each target first installs missing Debian packages.
-PKGS := $(shell grep -v '^\s*\#' debian-packages.txt)
+# Thin front end over the CMake presets. Plain `make` builds the three programs and
+# BRIMVALE.SLB (build-programs/) and installs nothing; the other targets first install the
+# Debian packages they need that are missing (as root; otherwise they print the command).
+BUILD_PACKAGES := debian-build-packages.txt
+TEST_PACKAGES := debian-test-packages.txt
 DEMO := demo/game
 
-.PHONY: deps run test quick asan fuzz clean
+.PHONY: all deps test-deps run install test quick asan fuzz package package-check clean
 
-deps:
-	@missing=$$(for p in $(PKGS); do dpkg-query -W -f='$${db:Status-Abbrev}' $$p 2>/dev/null | grep -q '^ii' || echo $$p; done); \
-	if [ -z "$$missing" ]; then exit 0; fi; \
+# $(call install-packages,LIST...): installs the Debian packages named in the lists (one a
+# line, # starts a comment) that are not installed yet.
+define install-packages
+	@lists="$(1)"; \
+	missing=$$(for p in $$(sed 's/#.*//' $$lists); do \
+	  dpkg-query -W -f='$${db:Status-Abbrev}' $$p 2>/dev/null | grep -q '^ii' || echo $$p; done); \
+	if [ -z "$$missing" ]; then echo "Debian packages of $$lists: all installed."; exit 0; fi; \
 	if [ "$$(id -u)" = 0 ]; then \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
 	else \
-	  echo "Missing Debian packages. Install them with:"; \
-	  echo "  sudo apt-get install $$missing"; exit 1; \
+	  echo "Missing Debian packages (from $$lists). Install them with:"; \
+	  echo "  sudo apt-get install" $$missing; exit 1; \
 	fi
+endef
 
-# Builds bh_setup and starts it in a ready demo game folder (screen library, no configuration yet).
-run: deps
-	cmake --preset dev
-	cmake --build --preset dev
-	sh demo/prepare.sh build $(DEMO)
-	cd $(DEMO) && ../../build/bh_setup
+# The programs: build-programs/trophix, bh_setup, slbtool and BRIMVALE.SLB.
+all:
+	cmake --preset programs
+	cmake --build --preset programs
+
+deps:
+	$(call install-packages,$(BUILD_PACKAGES))
+
+test-deps:
+	$(call install-packages,$(BUILD_PACKAGES) $(TEST_PACKAGES))
+
+# Builds bh_setup and starts it in a demo game folder (a screen library, no configuration yet).
+run: deps all
+	sh demo/prepare.sh build-programs $(DEMO)
+	cd $(DEMO) && ../../build-programs/bh_setup
+
+# Installs the programs under /usr/local (DESTDIR=... stages them elsewhere).
+install: all
+	cmake --install build-programs
 
 # Builds everything and runs every test, the bounded fuzzing runs included.
-test: deps
+test: test-deps
 	cmake --workflow --preset dev
 	cmake --workflow --preset fuzz
 
 # The fast in-memory tests only.
-quick: deps
+quick: test-deps
 	cmake --preset dev
 	cmake --build --preset dev
 	ctest --preset quick
 
 # The fuzz targets under libFuzzer (clang), each for a bounded time.
-fuzz: deps
+fuzz: test-deps
 	cmake --workflow --preset fuzz
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
+asan: test-deps
 	cmake --workflow --preset asan
 
+# The Debian package build-package/brimvale-tools_<version>_<arch>.deb (programs for /usr).
+package: test-deps
+	rm -f build-package/*.deb
+	cmake --workflow --preset package
+
+# The package checked: Depends, its files, and its programs run from an unpacked copy (as
+# root also installed with apt and purged again).
+package-check: package
+	sh packaging/check-package.sh build-package/brimvale-tools_*.deb
+
 clean:
-	rm -rf build build-asan build-fuzz $(DEMO)
+	rm -rf build build-asan build-fuzz build-programs build-package $(DEMO)

@@ -1,13 +1,57 @@
-// bh_setup: the setup editor of the door game Brimvale Hoard. Takes no arguments.
+// bh_setup: the setup editor of the door game Brimvale Hoard. Takes no arguments but
+// --help and --version, and looks at them before it touches the terminal.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/visible_text.h"
 #include "config/setup_loop.h"
 #include "platform/terminal_console.h"
+#include "services/screen_lib.h"
 #include "services/text_screen.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage = "usage: bh_setup [--help | --version]\n";
+
+std::string HelpText() {
+  const std::string data = services::ScreenDataFolder();
+  return "Usage: bh_setup\n"
+         "The setup editor of the door game Brimvale Hoard. Start it in the game's folder:\n"
+         "it edits the fourteen settings of BRIMVALE.CFG and the node table DOORINFO.DAT\n"
+         "there. Its screens come from the game folder's own BRIMVALE.SLB or, when the\n"
+         "folder has none, from the installed library\n"
+         "  " +
+         (data.empty() ? std::string("(none: this bh_setup was built without one)") : data + "/BRIMVALE.SLB") +
+         "\n"
+         "(the environment variable BRIMVALE_DATA_DIR names another folder for it).\n"
+         "Needs a terminal of at least 80 columns and 25 rows.\n"
+         "\n"
+         "Keys: Enter, Down, Up move between the settings; Escape asks whether to save.\n"
+         "Exit status: 0 (also after a failed save, reported on standard error); 1 when\n"
+         "standard input and output are not a usable terminal; 2 for a wrong argument.\n"
+         "\n"
+         "  bh_setup --help      show this help\n"
+         "  bh_setup --version   show the version\n"
+         "See bh_setup(1).\n";
+}
+
+// Standard output, checked: a help nobody can read is no success.
+int Print(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0;
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(HelpText());
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return Print("bh_setup (brimvale-tools) " BRIMVALE_VERSION "\n");
+  if (argc != 1) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   platform::Console console;
   std::string error;
   if (!platform::OpenTerminal(console, error)) {

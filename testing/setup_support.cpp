@@ -8,6 +8,7 @@
 #include "nodes/node_table.h"
 #include "services/field_edit.h"
 #include "services/files.h"
+#include "services/screen_lib.h"
 #include "services/text_screen.h"
 
 namespace test_support {
@@ -24,6 +25,7 @@ void ResetProgramState(platform::MemoryConsole& console) {
   services::UseConsole(console.Bind());
   services::ResetFieldEditor();
   services::ResetFileServices();
+  services::ResetScreenLibrary();
   services::WindowBuffer().fill(0);
   nodes::ResetNodeEditor();
   config::Config() = config::DoorConfig{};

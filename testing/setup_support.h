@@ -15,8 +15,8 @@ namespace test_support {
 
 // Everything the program keeps between calls, as at its start: `console` bound as the
 // screen (a blank grid in light grey), the field editor's memory, the open files and the last
-// failure, the window buffer, the node editor's painted line and the configuration. The
-// console's own keys and counters are left as they are.
+// failure, where the screen library was found, the window buffer, the node editor's painted
+// line and the configuration. The console's own keys and counters are left as they are.
 void ResetProgramState(platform::MemoryConsole& console);
 
 // Adds keys, or the characters of `text` as keys, to the end of the console's script.

@@ -14,10 +14,11 @@ void FatalStop(int code, std::string_view what) {
     std::string text(kGameBaseName);
     text += ".SLB file does not exist and is needed to run.";
     PutText(text, 1, 1, MakeAttribute(7, 0));
-    EndProgram(0, nullptr);
+    const std::string where = "bh_setup: " + std::string(what);
+    EndProgram(0, what.empty() ? nullptr : where.c_str());
   }
   std::string line = "bh_setup: ";
-  line += what;
+  line += what.empty() ? std::string_view("stopped") : what;
   const std::string failure = LastFailureText();
   if (!failure.empty()) {
     line += ": ";

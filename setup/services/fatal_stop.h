@@ -6,8 +6,9 @@
 
 namespace services {
 
-// Ends the program. Code 1: the missing screen library message on row 1. Any other code:
-// nothing drawn; one line on standard error: "bh_setup: " + what + ": " + LastFailureText().
-[[noreturn]] void FatalStop(int code, std::string_view what = "stopped");
+// Ends the program. Code 1: the missing screen library message on row 1, and when `what` is
+// given, the line "bh_setup: " + what on standard error. Any other code: nothing drawn; one
+// line on standard error: "bh_setup: " + what + ": " + LastFailureText().
+[[noreturn]] void FatalStop(int code, std::string_view what = {});
 
 }  // namespace services

@@ -20,6 +20,13 @@ using FileHandle = std::int16_t;
 int FileExists(std::string_view name);
 // Opens an existing file for reading and writing; handle -1 on failure.
 void OpenFile(std::string_view name, FileHandle& handle);
+// Opens an existing regular file for reading only, for a file the program never writes (a
+// read-only or another user's readable file opens); handle -1 on failure.
+void OpenFileForReading(std::string_view name, FileHandle& handle);
+// The existing file (not a folder) `name` as it is spelled on disk ("nodes/doorinfo.dat" for
+// "NODES\DOORINFO.DAT"), a name the operations take again without searching any folder;
+// empty when there is none (FileError 53, or 76 for a missing folder).
+std::string FindFile(std::string_view name);
 // Creates the file, or cuts an existing one to length zero, and closes it.
 void CreateEmptyFile(std::string_view name);
 void CloseFile(FileHandle handle);

@@ -170,6 +170,55 @@ void OpenFile(std::string_view name, FileHandle& handle) {
   handle = static_cast<FileHandle>(kFirstHandle + index);
 }
 
+// For a file the program only reads (the screen library): no write access is asked for, so
+// a read-only file, another user's readable file or a link to a shared copy opens.
+void OpenFileForReading(std::string_view name, FileHandle& handle) {
+  OperationFrame frame;
+  handle = -1;
+  Where where;
+  if (!FindFolder(name, where)) return;
+  if (where.leaf.empty()) {
+    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    return;
+  }
+  bool exists = false;
+  const std::string path = LeafPath(where, exists);
+  if (!exists) {
+    Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
+    return;
+  }
+  // A folder opens for reading on POSIX, and a FIFO would wait for a writer: only a regular
+  // file is opened.
+  platform::InfoResult kind = platform::PathInfo(path);
+  if (platform::Failed(kind.failure)) {
+    FailSys(kind.failure, name);
+    return;
+  }
+  if (kind.info.kind == platform::FileKind::kFolder) {
+    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    return;
+  }
+  if (kind.info.kind != platform::FileKind::kFile) {
+    Fail(Why::kAccessDenied, name, {}, "Not a regular file");
+    return;
+  }
+  int index = 0;
+  while (index < kHandleSlots && InUse(Slots()[static_cast<std::size_t>(index)])) ++index;
+  if (index == kHandleSlots) {
+    Fail(Why::kNoFreeHandle, name);
+    return;
+  }
+  platform::OpenResult opened = platform::OpenPath(path, platform::kOpenRead);
+  if (platform::Failed(opened.failure)) {
+    FailSys(opened.failure, name);
+    return;
+  }
+  OpenSlot& slot = Slots()[static_cast<std::size_t>(index)];
+  slot.file = opened.file;
+  slot.name.assign(name);
+  handle = static_cast<FileHandle>(kFirstHandle + index);
+}
+
 void CreateEmptyFile(std::string_view name) {
   OperationFrame frame;
   Where where;

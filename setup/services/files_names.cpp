@@ -198,4 +198,19 @@ int FileExists(std::string_view name) {
   return 0;
 }
 
+std::string FindFile(std::string_view name) {
+  OperationFrame frame;
+  Where where;
+  if (!FindFolder(name, where)) return {};
+  bool exists = false;
+  std::string path;
+  if (!where.leaf.empty() && where.leaf != "." && where.leaf != "..") path = LeafPath(where, exists);
+  if (!exists || !IsFile(path)) {
+    Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
+    return {};
+  }
+  if (path.starts_with("./")) path.erase(0, 2);
+  return path;
+}
+
 }  // namespace services

@@ -1,24 +1,92 @@
 #include "services/screen_lib.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "platform/file_system.h"
 #include "services/fatal_stop.h"
 #include "services/files.h"
 #include "services/text_screen.h"
 
+#ifndef BRIMVALE_INSTALLED_DATA_DIR
+#define BRIMVALE_INSTALLED_DATA_DIR ""
+#endif
+
 namespace services {
+namespace {
+
+// Where this run's library was found. It is looked up once: a folder of many files is not
+// searched again on every help redraw.
+struct LibraryPlace {
+  bool found = false;
+  std::string folder;  // empty: the current folder; else the data folder
+  std::string path;    // the file as spelled on disk
+};
+
+LibraryPlace& Place() {
+  static LibraryPlace place;
+  return place;
+}
+
+std::string LibraryName() { return std::string(kGameBaseName) + ".SLB"; }
+
+std::string InFolder(const std::string& folder) {
+  return folder.empty() ? LibraryName() : folder + "/" + LibraryName();
+}
+
+std::string CurrentFolderText() {
+  platform::PathResult here = platform::RealPath(".");
+  return "the current folder" + (platform::Failed(here.failure) ? std::string() : " (" + here.path + ")");
+}
+
+// Stops with the missing-library message; the line on standard error tells where it looked.
+[[noreturn]] void StopMissing(const std::string& searched) {
+  FatalStop(1, LibraryName() + " not found in " + searched);
+}
+
+}  // namespace
+
+std::string ScreenDataFolder() {
+  const char* override_folder = std::getenv(kDataFolderVariable);
+  if (override_folder && *override_folder) return override_folder;
+  return BRIMVALE_INSTALLED_DATA_DIR;
+}
+
+void ResetScreenLibrary() { Place() = LibraryPlace{}; }
 
 void ShowScreen(int number, int clear_first) {
   if (clear_first != 0) {
     SetColor(7, 0);
     ClearScreen();
   }
-  const std::string name = std::string(kGameBaseName) + ".SLB";
-  if (FileExists(name) == 0) FatalStop(1, name);
+  LibraryPlace& place = Place();
   FileHandle handle = -1;
-  OpenFile(name, handle);
-  if (LastFailed()) FatalStop(0, name);
+  if (place.found) {
+    OpenFileForReading(place.path, handle);
+    if (handle == -1) {
+      // Gone or renamed since: look again, in the same folder only, so that a library
+      // removed during the run stops the program as a missing one does.
+      place.path = FindFile(InFolder(place.folder));
+      if (place.path.empty()) StopMissing(place.folder.empty() ? CurrentFolderText() : place.folder);
+      OpenFileForReading(place.path, handle);
+    }
+  } else {
+    // The game folder's own library first; only when it has none, the installed one.
+    place.path = FindFile(LibraryName());
+    if (place.path.empty()) {
+      const std::string data = ScreenDataFolder();
+      if (!data.empty()) {
+        place.path = FindFile(InFolder(data));
+        place.folder = data;
+      }
+      if (place.path.empty()) StopMissing(CurrentFolderText() + (data.empty() ? "" : " or in " + data));
+    }
+    place.found = true;
+    OpenFileForReading(place.path, handle);
+  }
+  // The failure text names the file and the reason.
+  if (LastFailed()) FatalStop(0, "screen library not opened");
 
   // The entry's offset is figured in 16 bits and then widened, as the library format has
   // always been read: entries past offset 32767 cannot be reached.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace services {
@@ -22,8 +23,19 @@ inline constexpr std::size_t kScreenNameBytes = 20;
 inline constexpr char kScreenEsc = 0x1B;
 
 // Draws screen `number` over what the screen shows; clears it first when clear_first is
-// not 0. A missing library ends the program (FatalStop 1).
+// not 0. The library is the current folder's BRIMVALE.SLB (any letter case) or, when there
+// is none, the one in ScreenDataFolder(); it is only read. The first call finds it and later
+// calls open the same file, looking again (in the same folder) only when that open fails.
+// A missing library ends the program (FatalStop 1), one that cannot be read FatalStop 0.
 void ShowScreen(int number, int clear_first);
+
+// The environment variable that names another data folder (tests, an unpacked package).
+inline constexpr const char* kDataFolderVariable = "BRIMVALE_DATA_DIR";
+// The folder of the installed library: the variable's value when it is set and not empty,
+// else the install folder the program was built for (empty when it was built for none).
+std::string ScreenDataFolder();
+// Forgets where the library was found (a new program run, for tests).
+void ResetScreenLibrary();
 
 // Draws one screen's data onto the screen, starting from the initial drawing state (row 0,
 // column 0, black on black). Text or blanks that would start at row 0 or column 0 (data

@@ -570,4 +570,47 @@ TEST(TrophixRun, ScreenIsClearedOnlyOnATerminal) {
   EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
 }
 
+// --help and --version only when the whole tail is exactly one of them: any other tail,
+// however close, is a champion line as before.
+TEST(TrophixRun, HelpAndVersionOnlyForATailOfExactlyThem) {
+  const std::string version = "trophix (brimvale-tools) " BRIMVALE_VERSION "\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* want;  // "help", "version", or the line that shows it went on as a champion line
+  };
+  const Case cases[] = {
+      {{"--help"}, "help"},
+      {{"--version"}, "version"},
+      {{"  --help"}, "help"},  // leading blanks are never part of the tail
+      {{"--help "}, "Invalid or no command line parameters..."},
+      {{"--help", "--version"}, "Invalid or no command line parameters..."},
+      {{"--HELP"}, "Invalid or no command line parameters..."},
+      {{"-h"}, "Invalid or no command line parameters..."},
+      {{"--help,", "1,", "x,", "2"}, "Champion data update complete..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Folder f;
+    f.Put("RIDDLE.CHP", Pattern(90));
+    const RunResult run = Trophix(f, c.args);
+    EXPECT_EQ(run.status, 0);
+    if (std::string(c.want) == "help") {
+      EXPECT_EQ(run.out.rfind("Usage: trophix MONTHLY NAME, SCORE, ALL-TIME NAME, SCORE\n", 0), 0u) << run.out;
+      EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    } else if (std::string(c.want) == "version") {
+      EXPECT_EQ(run.out, version);
+    } else {
+      EXPECT_EQ(run.out.rfind(kBanner, 0), 0u);
+      EXPECT_NE(run.out.find(std::string(c.want) + "\r\n"), std::string::npos) << run.out;
+    }
+    const bool updated = std::string(c.want) == "Champion data update complete...";
+    EXPECT_EQ(f.Has("RIDDLE.OLD"), updated);
+    if (updated) {
+      EXPECT_EQ(f.Get("RIDDLE.CHP").substr(0, 30), "--help                        ");
+    }
+  }
+  Folder f;
+  EXPECT_EQ(RunIn(f, {"sh", "-c", std::string(TROPHIX_PATH) + " --version >/dev/full"}).status, 2);
+}
+
 }  // namespace

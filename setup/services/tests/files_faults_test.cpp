@@ -13,6 +13,9 @@
 #include <string>
 
 #include "files_fixture.h"
+#include "platform/memory_console.h"
+#include "services/screen_lib.h"
+#include "testing/setup_support.h"
 #include "testing/support.h"
 
 namespace services {
@@ -27,15 +30,13 @@ using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
 namespace fs = std::filesystem;
 
-// Permission checks made by the system, with root's override dropped.
+// Permission checks made by the system, with root's override dropped (an ordinary user
+// meets them on his own files).
 TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
   fs::create_directory("LOCKED");
   WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
   WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable
   ::chmod("LOCKED", 0555);
-  fs::create_directory("OPEN");
-  ::chmod("OPEN", 0777);
-  WriteFileBytes("OPEN/THEIRS.DAT", "keep", 0644);  // another user's file in a folder open to all
   ChildResult r = InChild(
       [] {
         std::string out;
@@ -46,23 +47,62 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
         out += " " + std::to_string(LastErrorNumber());
         ReplaceFile("LOCKED\\NEW.DAT", "x");
         out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("LOCKED\\OLD.DAT", "x");  // the file is not ours to replace
-        out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
+        ReplaceFile("LOCKED\\OLD.DAT", "x");  // the folder may not be written
         out += " " + std::to_string(LastErrorNumber());
         return out;
       },
       false, true);
   ASSERT_FALSE(r.skipped);
-  EXPECT_EQ(r.report, "75 -1 67 67 75 75");
+  EXPECT_EQ(r.report, "75 -1 67 67 75");
   EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
   EXPECT_EQ(ReadFileBytes("LOCKED/OLD.DAT"), "keep");
+}
+
+TEST_F(FilesTest, AnotherUsersFileInAFolderOpenToAllIsNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a file of another user";
+  fs::create_directory("OPEN");
+  ::chmod("OPEN", 0777);
+  WriteFileBytes("OPEN/THEIRS.DAT", "keep", 0644);  // another user's file in a folder open to all
+  ChildResult r = InChild(
+      [] {
+        ReplaceFile("OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
+        return std::to_string(LastErrorNumber());
+      },
+      false, true);
+  ASSERT_FALSE(r.skipped);
+  EXPECT_EQ(r.report, "75");
   EXPECT_EQ(Listing("OPEN"), "THEIRS.DAT");
   EXPECT_EQ(ReadFileBytes("OPEN/THEIRS.DAT"), "keep");
 }
 
+// The screen library is only read: a library that root installed 0644 draws for an ordinary
+// user; one he may not read stops with a single line naming it once.
+TEST_F(FilesTest, ScreenLibraryOfAnotherUserIsReadAndAnUnreadableOneNamedOnce) {
+  const std::string hi = test_support::DrawText(5, 10, "Hi", 15, 1);
+  const auto show = [] {
+    ResetScreenLibrary();
+    try {
+      ShowScreen(1, 0);
+    } catch (const platform::ProgramEnded& end) {
+      return end.message;
+    }
+    return test_support::RowText(5, 10, 11);
+  };
+  if (::geteuid() == 0) {
+    WriteFileBytes("BRIMVALE.SLB", test_support::ScreenLibraryBytes({{1, hi}}), 0644);
+    ChildResult r = InChild(show, false, true);
+    ASSERT_FALSE(r.skipped);
+    EXPECT_EQ(r.report, "Hi");
+  }
+  WriteFileBytes("BRIMVALE.SLB", test_support::ScreenLibraryBytes({{1, hi}}), 0);
+  ChildResult r = InChild(show, false, true);
+  ASSERT_FALSE(r.skipped);
+  EXPECT_EQ(r.report, "bh_setup: screen library not opened: BRIMVALE.SLB: Permission denied");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the 0644 library of another user was not tried";
+}
+
 TEST_F(FilesTest, ReplaceFileKeepsTheOwnerWhenRunAsRoot) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: to give a file to another user";
   WriteFileBytes("BRIMVALE.CFG", "old", 0664);
   ASSERT_EQ(::chown("BRIMVALE.CFG", 65534, 65534), 0);
   ReplaceFile("BRIMVALE.CFG", "new");

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,16 @@ long PositionOf(const fs::path& path) {
       return ::lseek(std::stoi(entry.path().filename()), 0, SEEK_CUR);
   }
   return -1;
+}
+
+// The bytes of a file this test made, whatever its mode: an ordinary user may not read his
+// own file of mode 0, so read permission is lent for the read and the mode put back.
+std::optional<std::string> ReadOwnFile(const fs::path& path) {
+  const mode_t mode = ModeOf(path);
+  ::chmod(path.c_str(), mode | S_IRUSR);
+  std::optional<std::string> bytes = ReadFileBytes(path);
+  ::chmod(path.c_str(), mode);
+  return bytes;
 }
 
 // --- Names: missing file, missing folder, bad names, case, separators ---------------------
@@ -151,6 +162,70 @@ TEST_F(FilesTest, NamesMatchWhateverTheLetterCaseOnDisk) {
   h = Open(("\\" + dir_.relative_path().string() + "\\BRIMVALE.CFG"));
   EXPECT_GE(h, 5);
   CloseFile(h);
+}
+
+// FindFile gives the spelling on disk, which the operations take again without a search.
+TEST_F(FilesTest, FindFileGivesTheNameAsSpelledOnDisk) {
+  fs::create_directories("nodes/Node1/SUB");
+  WriteFileBytes("brimvale.slb", "lib");
+  WriteFileBytes("nodes/Node1/Doorinfo.dat", "table");
+  fs::create_symlink("nowhere", "DANGLING.DAT");
+  struct Case {
+    const char* name;
+    const char* found;
+    int number;
+  };
+  const Case cases[] = {
+      {"BRIMVALE.SLB", "brimvale.slb", 0},
+      {"NODES\\NODE1\\DOORINFO.DAT", "nodes/Node1/Doorinfo.dat", 0},
+      {"MISSING.DAT", "", 53},
+      {"NODES\\NODE1\\SUB", "", 53},  // a folder is no file
+      {"DANGLING.DAT", "", 53},          // nor is a link that leads nowhere
+      {"NOFOLDER\\X.DAT", "", 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindFile(c.name), c.found);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+  }
+  FileHandle h = -1;
+  OpenFileForReading(FindFile("nodes\\node1\\doorinfo.dat"), h);
+  ASSERT_GE(h, 5);
+  std::string text(5, ' ');
+  ReadBytes(h, text);
+  EXPECT_EQ(text, "table");
+  CloseFile(h);
+}
+
+// A file the program only reads opens whatever its write bits; it must be a regular file.
+TEST_F(FilesTest, OpenForReadingTakesReadOnlyFilesAndOnlyRegularOnes) {
+  WriteFileBytes("BRIMVALE.SLB", "screens", 0444);
+  fs::create_directory("FOLDER.SLB");
+  ASSERT_EQ(::mkfifo("PIPE.SLB", 0644), 0);  // opening it for reading would wait
+  FileHandle h = -1;
+  OpenFileForReading("brimvale.slb", h);
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  std::string text(7, ' ');
+  ReadBytes(h, text);
+  EXPECT_EQ(text, "screens");
+  WriteText(h, "x");  // the handle cannot write
+  EXPECT_NE(LastErrorNumber(), 0);
+  CloseFile(h);
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.SLB"), "screens");
+
+  struct Case {
+    const char* name;
+    int number;
+  };
+  for (const Case& c : {Case{"MISSING.SLB", 53}, Case{"FOLDER.SLB", 75}, Case{"PIPE.SLB", 75},
+                        Case{"NODIR\\X.SLB", 76}}) {
+    SCOPED_TRACE(c.name);
+    h = 9;
+    OpenFileForReading(c.name, h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+  }
 }
 
 // --- FileExists ---------------------------------------------------------------------------
@@ -268,7 +343,7 @@ TEST_F(FilesTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
     EXPECT_EQ(LastErrorNumber(), 87);
     ReplaceFile(name, "new");
     EXPECT_EQ(LastErrorNumber(), 87);
-    EXPECT_EQ(ReadFileBytes(name), "keep");
+    EXPECT_EQ(ReadOwnFile(name), "keep");
     EXPECT_EQ(FileExists(name), -1);
   }
   EXPECT_EQ(Listing("."), "BRIMVALE.CFG,DOORINFO.DAT");

@@ -1,9 +1,15 @@
 // ShowScreen against library files in a temporary game folder.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/memory_console.h"
@@ -27,10 +33,38 @@ void PutLe32(std::string& s, std::uint32_t v) {
 
 const std::string kHi = test_support::DrawText(5, 10, "Hi", 15, 1);
 
+const std::string kHo = test_support::DrawText(5, 10, "Ho", 14, 4);
+
+// A socket file: it exists, is no folder, and no open() can read it, as root too.
+void MakeSocket(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  ::close(fd);
+}
+
 class ShowScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::ResetProgramState(console_); }
-  void TearDown() override { test_support::ResetProgramState(console_); }
+  // The installed library is never looked at unless a test puts one in its data folder.
+  void SetUp() override {
+    test_support::ResetProgramState(console_);
+    ::setenv(kDataFolderVariable, data_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    test_support::ResetProgramState(console_);
+    ::unsetenv(kDataFolderVariable);
+  }
+  // The program's message when it ends; "returned" when ShowScreen came back.
+  static std::string EndMessage(int screen) {
+    try {
+      ShowScreen(screen, 0);
+    } catch (const platform::ProgramEnded& end) {
+      return end.message;
+    }
+    return "returned";
+  }
   static void Write(const std::string& name, const std::string& bytes) { test_support::WriteFileBytes(name, bytes); }
   // The screen as it stands, to compare whole pictures.
   static std::string Picture() {
@@ -40,6 +74,7 @@ class ShowScreenTest : public ::testing::Test {
   }
 
   test_support::CurrentTempFolder dir_{"screen_lib_test"};
+  test_support::TempFolder data_{"screen_lib_data"};
   platform::MemoryConsole console_;
 };
 
@@ -79,12 +114,83 @@ TEST_F(ShowScreenTest, MissingLibraryStopsWithItsMessageOnRow1) {
   EXPECT_EQ(RowText(10, 10, 20), std::string(11, ' '));
 }
 
+// A library that is there but cannot be read stops without drawing, with one line naming
+// the file once and the reason.
 TEST_F(ShowScreenTest, LibraryThatCannotBeOpenedStopsWithoutDrawing) {
-  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
-  ::chmod("BRIMVALE.SLB", 0444);  // no write bit: the read-write open fails, as root too
+  MakeSocket("BRIMVALE.SLB");
   const std::string before = Picture();
   EXPECT_THROW(ShowScreen(1, 0), platform::ProgramEnded);
   EXPECT_EQ(Picture(), before);
+  test_support::ResetProgramState(console_);
+  EXPECT_EQ(EndMessage(1), "bh_setup: screen library not opened: BRIMVALE.SLB: Not a regular file");
+}
+
+// The library is only read: one without write permission, or a link to a shared read-only
+// copy, draws like any other, in any letter case.
+TEST_F(ShowScreenTest, ReadOnlyLibraryOrALinkToASharedCopyIsRead) {
+  test_support::TempFolder shared{"screen_lib_shared"};
+  test_support::WriteFileBytes(shared / "BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}), 0444);
+  struct Case {
+    const char* name;
+    std::function<void()> lay_out;
+  };
+  const Case cases[] = {
+      {"mode 0444", [] { test_support::WriteFileBytes("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}), 0444); }},
+      {"link to a shared copy", [&] { fs::create_symlink(shared / "BRIMVALE.SLB", "BRIMVALE.SLB"); }},
+      {"lower case, read-only", [] { test_support::WriteFileBytes("brimvale.slb", ScreenLibraryBytes({{1, kHi}}), 0444); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ResetProgramState(console_);
+    for (const char* name : {"BRIMVALE.SLB", "brimvale.slb"}) fs::remove(name);
+    c.lay_out();
+    ShowScreen(1, 0);
+    EXPECT_EQ(RowText(5, 10, 11), "Hi");
+    EXPECT_FALSE(LastFailed());
+  }
+}
+
+// The game folder's own library wins; the data folder's is used only when it has none.
+TEST_F(ShowScreenTest, DataFolderLibraryOnlyWhenTheGameFolderHasNone) {
+  test_support::WriteFileBytes(data_ / "BRIMVALE.SLB", ScreenLibraryBytes({{1, kHo}}), 0444);
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Ho");
+
+  test_support::ResetProgramState(console_);
+  Write("brimvale.slb", ScreenLibraryBytes({{1, kHi}}));
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+}
+
+// Neither folder has one: the message on row 1 as ever, and a line naming both folders.
+TEST_F(ShowScreenTest, MissingEverywhereNamesTheFoldersLookedIn) {
+  const std::string here = fs::canonical(dir_.path()).string();
+  EXPECT_EQ(EndMessage(51),
+            "bh_setup: BRIMVALE.SLB not found in the current folder (" + here + ") or in " + data_.path().string());
+  EXPECT_EQ(RowText(1, 1, 54), "BRIMVALE.SLB file does not exist and is needed to run.");
+}
+
+// The library is found once and that file is opened on every later call; only when the
+// open fails is it looked up again, in the same folder, so a library removed during the run
+// stops the program even when the data folder holds one.
+TEST_F(ShowScreenTest, LibraryFoundOnceAndLookedUpAgainOnlyWhenItsOpenFails) {
+  Write("brimvale.slb", ScreenLibraryBytes({{1, kHi}}));
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+
+  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHo}}));  // the exact spelling, too late
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Hi");
+
+  fs::remove("brimvale.slb");  // gone: found again under its other spelling
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Ho");
+
+  fs::remove("BRIMVALE.SLB");
+  test_support::WriteFileBytes(data_ / "BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
+  const std::string here = fs::canonical(dir_.path()).string();
+  EXPECT_EQ(EndMessage(1), "bh_setup: BRIMVALE.SLB not found in the current folder (" + here + ")");
+  EXPECT_EQ(RowText(1, 1, 54), "BRIMVALE.SLB file does not exist and is needed to run.");
 }
 
 // Entries and data that the file does not hold draw nothing and do not stop the program.

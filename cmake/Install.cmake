@@ -1,0 +1,41 @@
+# Where `cmake --install` puts things (GNU folders under --prefix, DESTDIR honoured):
+#   bin/trophix, bin/bh_setup, bin/slbtool
+#   share/man/man1/{trophix,bh_setup,slbtool}.1.gz
+#   share/brimvale-tools/      BRIMVALE.SLB, and the screen sources in screens/
+#   share/doc/brimvale-tools/  README.md and docs/
+# bh_setup is built knowing the data folder under the configured CMAKE_INSTALL_PREFIX, so
+# install with the prefix it was configured with.
+include(GNUInstallDirs)
+
+set(BRIMVALE_PACKAGE_NAME brimvale-tools)
+set(BRIMVALE_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/${BRIMVALE_PACKAGE_NAME})
+set(BRIMVALE_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${BRIMVALE_PACKAGE_NAME})
+set(BRIMVALE_FULL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/${BRIMVALE_PACKAGE_NAME})
+# bh_setup reaches the installed library through its file names, which hold 78 characters.
+string(LENGTH "${BRIMVALE_FULL_DATA_DIR}/BRIMVALE.SLB" length)
+if(length GREATER 78)
+  message(WARNING "${BRIMVALE_FULL_DATA_DIR}/BRIMVALE.SLB is longer than 78 characters: "
+    "bh_setup cannot open it there. Choose a shorter CMAKE_INSTALL_PREFIX.")
+endif()
+
+# A program the package holds: its --version (from project(VERSION)) and its place in bin/.
+function(brimvale_program target)
+  target_compile_definitions(${target} PRIVATE BRIMVALE_VERSION="${PROJECT_VERSION}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# Installed folders are 0755 whatever the umask of the one who installs.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(FILES README.md DESTINATION ${BRIMVALE_INSTALL_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${BRIMVALE_INSTALL_DOC_DIR}/docs)
+
+# An install under another prefix than the configured one gives a bh_setup that looks for
+# its screens elsewhere: say so at install time.
+install(CODE "
+  if(NOT \"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
+    message(WARNING \"bh_setup was configured for ${CMAKE_INSTALL_PREFIX} and looks for its installed \"
+      \"screen library in ${BRIMVALE_FULL_DATA_DIR}; this install goes to \${CMAKE_INSTALL_PREFIX}. \"
+      \"Configure with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX} to match.\")
+  endif()")
