@@ -3,13 +3,13 @@
 #include <string>
 
 #include "config/setup_loop.h"
-#include "platform/terminal_console.h"
+#include "platform/console.h"
 #include "services/text_screen.h"
 
 int main() {
   platform::Console console;
   std::string error;
-  if (!platform::OpenTerminal(console, error)) {
+  if (!platform::OpenConsole(console, error)) {
     std::fprintf(stderr, "bh_setup: %s\n", error.c_str());
     return 1;
   }

@@ -45,12 +45,18 @@ enum class SysError : std::uint8_t {
   kIoError,             // EIO
   kNotSeekable,         // ESPIPE
   kExists,              // EEXIST
+  // Only Windows tells these apart (the POSIX side never gives them).
+  kSharingViolation,    // ERROR_SHARING_VIOLATION
+  kLockViolation,       // ERROR_LOCK_VIOLATION
+  kInvalidDrive,        // ERROR_INVALID_DRIVE
+  kBadName,             // ERROR_INVALID_NAME, and a name that is not UTF-8
+  kWriteFault,          // ERROR_WRITE_FAULT
   kOther,               // anything else; the native number still gives the text
 };
 
 struct SysFailure {
   SysError error = SysError::kNone;
-  int native = 0;  // errno on POSIX
+  int native = 0;  // errno on POSIX, GetLastError() on Windows
 };
 
 inline bool Failed(const SysFailure& failure) { return failure.error != SysError::kNone; }
@@ -139,6 +145,9 @@ struct PathResult {
 
 // The path with every link resolved.
 PathResult RealPath(const std::string& path);
+// The folder that names on drive `letter` (C:\...) start from: the drive itself on Windows;
+// on POSIX the folder the sysop's drive map gives (platform/drive_map.h), else kNotFolder.
+PathResult DriveFolder(char letter);
 // Whether this process may write the file, by its effective user.
 SysFailure CheckWritable(const std::string& path);
 // Gives `file` the owner and group of `from` where the system lets this process (root) and
