@@ -23,6 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# localtime_r and the other thread-safe forms, which mingw-w64's <time.h> gives on request.
+set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS")
 
 # wine, its prefix in the build folder. WINEDLLOVERRIDES keeps a fresh prefix from asking
 # for Mono and Gecko, which these console programs never use.

@@ -15,6 +15,9 @@
 namespace platform {
 namespace {
 
+// Not in every Windows SDK's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
 struct ErrorName {
   DWORD native;
   SysError error;
@@ -38,7 +41,7 @@ constexpr ErrorName kErrors[] = {
     {ERROR_NO_UNICODE_TRANSLATION, SysError::kBadName},
     {ERROR_DISK_FULL, SysError::kNoSpace},
     {ERROR_HANDLE_DISK_FULL, SysError::kNoSpace},
-    {ERROR_DISK_QUOTA_EXCEEDED, SysError::kQuotaExceeded},
+    {kErrorDiskQuotaExceeded, SysError::kQuotaExceeded},
     {ERROR_FILE_TOO_LARGE, SysError::kFileTooLarge},
     {ERROR_SHARING_VIOLATION, SysError::kSharingViolation},
     {ERROR_LOCK_VIOLATION, SysError::kLockViolation},

@@ -1,6 +1,7 @@
 // slbtool: compiles screen source files into the screen library BRIMVALE.SLB, lists a
 // library's screens and shows one in the terminal.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -41,7 +42,10 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
       return false;
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  // std::filesystem::rename replaces an existing library on Windows too (std::rename does not).
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
     std::remove(temp.c_str());
     return false;
   }
