@@ -44,11 +44,14 @@ test: deps
 # runs their tests under wine, then the Linux-side tests that drive them under wine
 # (bh_setup.exe in a terminal emulator, trophix.exe byte for byte beside trophix). wine's
 # prefix lives in build-windows; one wineserver is kept up for the whole run (else every
-# program start costs seconds) and stopped however the run ends.
+# program start costs seconds) and stopped however the run ends. wineboot starts the
+# prefix's background services first, so that they do not hold the build's or the tests'
+# output pipes open (ninja and ctest would wait for them for ever).
 test-windows: deps deps-windows
 	@mkdir -p $(WIN_PREFIX)
 	WINEPREFIX=$(WIN_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -ec '\
 	  wineserver -p 2>/dev/null || true; trap "wineserver -k 2>/dev/null || true" EXIT; trap "exit 130" INT TERM HUP; \
+	  wineboot -u </dev/null >/dev/null 2>&1; \
 	  cmake --workflow --preset windows; \
 	  cmake --preset dev; \
 	  cmake --build --preset dev -j 2 --target trophix trophix_windows_tests setup_wine_tests platform_wine_tests; \
