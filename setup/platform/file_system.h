@@ -1,11 +1,10 @@
 // The system's file calls under the file services (services/files_*.cpp): everything they
-// know of the operating system. file_system_posix.cpp is the one implementation; a Windows
-// one over Win32 handles would be file_system_win32.cpp beside it, with these declarations,
-// and the services would not change.
+// know of the operating system. file_system_posix.cpp implements it for POSIX systems,
+// file_system_win32.cpp over Win32 handles for Windows; keep the two in step.
 //
 // A failed call comes back as a value: a portable SysError, which the services' error table
-// turns into the numbers callers see, and the native number behind it (errno on POSIX),
-// whose text is what the sysop reads.
+// turns into the numbers callers see, and the native number behind it (errno on POSIX,
+// GetLastError() on Windows), whose text is what the sysop reads.
 #pragma once
 
 #include <cstddef>
