@@ -79,7 +79,7 @@ struct FolderSearch {
 }  // namespace
 
 int OpenCurrentFolder(Handle* folder) {
-  return Opened(CreateFileW(L".", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return Opened(CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
                 folder);
 }
@@ -92,8 +92,10 @@ int OpenToRead(Handle, const char* name, Handle* file) {
 }
 
 // Fails when the name is taken, by a link too. The new file takes the folder's security.
+// TakeOver reads its attributes back, a right of its own beside writing.
 int CreateNew(Handle, const char* name, Handle* file) {
-  return Opened(CreateFileW(Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+  return Opened(CreateFileW(Wide(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr),
                 file);
 }
 

@@ -111,7 +111,7 @@ FileInfo InfoOfAttributes(DWORD attributes) {
 
 // A handle on the file or folder itself, following links, for its facts or final path.
 HANDLE OpenForFacts(const std::wstring& path) {
-  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -150,7 +150,8 @@ OpenResult OpenPath(const std::string& path, unsigned flags) {
     r.failure = BadName();
     return r;
   }
-  DWORD access = 0;
+  // Reading the attributes back (the read-only check) needs its own right when writing.
+  DWORD access = FILE_READ_ATTRIBUTES;
   if (flags & kOpenRead) access |= GENERIC_READ;
   if (flags & kOpenWrite) access |= GENERIC_WRITE;
   DWORD create = (flags & kOpenCreateNew) ? CREATE_NEW : OPEN_EXISTING;
