@@ -5,7 +5,10 @@ BUILD_PACKAGES := debian-build-packages.txt
 TEST_PACKAGES := debian-test-packages.txt
 DEMO := demo/game
 
-.PHONY: all deps test-deps run install test quick asan fuzz package package-check clean
+WINDOWS_PACKAGES := debian-windows-packages.txt
+WIN_PREFIX := $(CURDIR)/build-windows/wine-prefix
+
+.PHONY: all deps test-deps windows-deps run install test quick asan fuzz package package-check test-windows clean
 
 # $(call install-packages,LIST...): installs the Debian packages named in the lists (one a
 # line, # starts a comment) that are not installed yet.
@@ -33,6 +36,9 @@ deps:
 test-deps:
 	$(call install-packages,$(BUILD_PACKAGES) $(TEST_PACKAGES))
 
+windows-deps:
+	$(call install-packages,$(BUILD_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES))
+
 # Builds bh_setup and starts it in a demo game folder (a screen library, no configuration yet).
 run: deps all
 	sh demo/prepare.sh build-programs $(DEMO)
@@ -46,6 +52,23 @@ install: all
 test: test-deps
 	cmake --workflow --preset dev
 	cmake --workflow --preset fuzz
+
+# Cross-builds bh_setup.exe, trophix.exe and slbtool.exe with mingw-w64 (build-windows),
+# runs their tests under wine, then the Linux-side tests that drive them under wine
+# (bh_setup.exe in a terminal emulator, trophix.exe byte for byte beside trophix). wine's
+# prefix lives in build-windows; one wineserver is kept up for the whole run (else every
+# program start costs seconds) and stopped however the run ends. wineboot starts the
+# prefix's background services first, so that they do not hold the build's or the tests'
+# output pipes open (ninja and ctest would wait for them for ever).
+test-windows: windows-deps
+	@mkdir -p $(WIN_PREFIX)
+	WINEPREFIX=$(WIN_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -ec '\
+	  wineserver -p 2>/dev/null || true; trap "wineserver -k 2>/dev/null || true" EXIT; trap "exit 130" INT TERM HUP; \
+	  wineboot -u </dev/null >/dev/null 2>&1; \
+	  cmake --workflow --preset windows; \
+	  cmake --preset dev; \
+	  cmake --build --preset dev -j 2 --target trophix trophix_windows_tests setup_wine_tests platform_wine_tests; \
+	  ctest --preset windows-wine'
 
 # The fast in-memory tests only.
 quick: test-deps
@@ -72,4 +95,4 @@ package-check: package
 	sh packaging/check-package.sh build-package/brimvale-tools_*.deb
 
 clean:
-	rm -rf build build-asan build-fuzz build-programs build-package $(DEMO)
+	rm -rf build build-asan build-fuzz build-programs build-package build-windows $(DEMO)

@@ -25,15 +25,20 @@ function(brimvale_library target)
 endfunction()
 
 # brimvale_tests(<target> LABELS <labels...> SOURCES <files...> LINKS <libs...>
-#                [DEPENDS <targets the tests run...>])
+#                [DEPENDS <targets the tests run...>] [WINDOWS])
 # One GoogleTest program; each of its tests becomes a CTest test carrying the labels.
 # Labels: unit (in memory, fast), terminal (real programs in a terminal emulator), faults
 # (injected failures, mounts, other users), fuzz (bounded fuzzing runs).
+# WINDOWS: the program is portable and is also built in the Windows build, where it runs
+# under wine; without it the program is left out there.
 function(brimvale_tests target)
   if(BRIMVALE_FUZZ)
     return()  # the fuzz build makes only the fuzz targets
   endif()
-  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LINKS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "LABELS;SOURCES;LINKS;DEPENDS" ${ARGN})
+  if(WIN32 AND NOT ARG_WINDOWS)
+    return()
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
@@ -43,17 +48,20 @@ function(brimvale_tests target)
   if(ARG_DEPENDS)
     add_dependencies(${target} ${ARG_DEPENDS})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "LANG=C.UTF-8" LABELS "${ARG_LABELS}")
 endfunction()
 
-# A program the tests start (probes), built beside the test programs.
+# A program the tests start (probes), built beside the test programs. WINDOWS as above.
 function(brimvale_test_program target)
   if(BRIMVALE_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;LINKS" ${ARGN})
+  if(WIN32 AND NOT ARG_WINDOWS)
+    return()
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

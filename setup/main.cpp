@@ -6,7 +6,7 @@
 
 #include "common/visible_text.h"
 #include "config/setup_loop.h"
-#include "platform/terminal_console.h"
+#include "platform/console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   }
   platform::Console console;
   std::string error;
-  if (!platform::OpenTerminal(console, error)) {
+  if (!platform::OpenConsole(console, error)) {
     std::fprintf(stderr, "bh_setup: %s\n", common::VisibleText(error).c_str());
     return 1;
   }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,30 @@ namespace test_support {
 
 namespace {
 
+#ifdef _WIN32
+// Windows (the tests under wine): read-only files and folders cannot be removed, so every
+// entry gets its write permission back.
+void MakeRemovable(const fs::path& path) {
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!fs::is_directory(fs::symlink_status(path, ec))) return;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) MakeRemovable(it->path());
+}
+
+// No mkdtemp: a new name until one is free.
+char* MakeTempFolder(std::string& pattern) {
+  static unsigned counter = 0;
+  const std::size_t x = pattern.size() - 6;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    unsigned tag = static_cast<unsigned>(std::rand()) * 7919u + ++counter * 104729u + static_cast<unsigned>(::_getpid());
+    for (std::size_t i = 0; i < 6; ++i, tag /= 36) pattern[x + i] = "0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
+    std::error_code ec;
+    if (fs::create_directory(pattern, ec)) return pattern.data();
+    if (ec) break;
+  }
+  return nullptr;
+}
+#else
 // Gives the owner every right on each folder below `path`, before looking into it, so that
 // the removal can reach everything. Links are not followed.
 void MakeRemovable(const fs::path& path) {
@@ -24,6 +51,9 @@ void MakeRemovable(const fs::path& path) {
   for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) MakeRemovable(it->path());
 }
 
+char* MakeTempFolder(std::string& pattern) { return ::mkdtemp(pattern.data()); }
+#endif
+
 void PutLe32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -32,12 +62,12 @@ void PutLe32(std::string& out, std::uint32_t value) {
 
 TempFolder::TempFolder(std::string_view tag) {
   std::string pattern = (fs::temp_directory_path() / (std::string(tag) + ".XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
+  if (MakeTempFolder(pattern) == nullptr) {
     std::perror(("cannot make a temporary folder " + pattern).c_str());
     std::abort();
   }
   path_ = pattern;
-  ::chmod(path_.c_str(), 0755);
+  ::chmod(path_.string().c_str(), 0755);
 }
 
 TempFolder::~TempFolder() {
@@ -51,7 +81,7 @@ CurrentTempFolder::CurrentTempFolder(std::string_view tag) : folder_(tag) {
   previous_ = fs::current_path(ec);
   fs::current_path(folder_.path(), ec);
   if (ec) {
-    std::fprintf(stderr, "cannot enter %s: %s\n", folder_.path().c_str(), ec.message().c_str());
+    std::fprintf(stderr, "cannot enter %s: %s\n", folder_.path().string().c_str(), ec.message().c_str());
     std::abort();
   }
 }
@@ -68,7 +98,7 @@ void WriteFileBytes(const fs::path& path, std::string_view bytes) {
 
 void WriteFileBytes(const fs::path& path, std::string_view bytes, mode_t mode) {
   WriteFileBytes(path, bytes);
-  ::chmod(path.c_str(), mode);
+  ::chmod(path.string().c_str(), mode);
 }
 
 std::optional<std::string> ReadFileBytes(const fs::path& path) {

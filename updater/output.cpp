@@ -1,7 +1,6 @@
 #include "output.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "system_files.h"
 
 #include "common/visible_text.h"
 
@@ -13,16 +12,7 @@ void PutLine(Output& out, std::string_view text) {
 }
 
 bool FlushOutput(Output& out) {
-  std::size_t done = 0;
-  while (done < out.pending.size()) {
-    const ssize_t n = write(out.fd, out.pending.data() + done, out.pending.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      out.failed = true;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (system_files::WriteStandard(out.fd, out.pending.data(), out.pending.size()) != 0) out.failed = true;
   out.pending.clear();
   return !out.failed;
 }

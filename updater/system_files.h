@@ -1,9 +1,10 @@
 // The system calls of trophix's file work: the scan of the current folder and the replace of
-// the champion file. system_files_posix.cpp is the one implementation; a Windows one would
-// sit beside it as system_files_win32.cpp and nothing else would change.
+// the champion file, and the writing of standard output. system_files_posix.cpp and
+// system_files_win32.cpp implement it; nothing else knows the system.
 //
-// Every call returns 0 or the system's own error number (errno on POSIX), which is what
-// UpdateResult carries and ErrorText turns into the reason shown to the sysop.
+// Every call returns 0 or the system's own error number (errno on POSIX, GetLastError() on
+// Windows), which is what UpdateResult carries and ErrorText turns into the reason shown to
+// the sysop.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,11 @@ int Rename(Handle folder, const char* from, const char* to);
 int Remove(Handle folder, const char* name);
 
 long ProcessId();
+
+// Standard output is a terminal that takes control sequences: the screen is cleared first.
+bool OutputIsTerminal();
+// Writes all `size` bytes, exactly as given, to standard output (fd 1) or error (fd 2).
+int WriteStandard(int fd, const char* data, std::size_t size);
 
 // The error numbers trophix decides on or reports itself.
 bool IsNameTaken(int error);

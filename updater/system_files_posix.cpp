@@ -108,6 +108,20 @@ int Remove(Handle folder, const char* name) { return unlinkat(Fd(folder), name, 
 
 long ProcessId() { return static_cast<long>(getpid()); }
 
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int WriteStandard(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 bool IsNameTaken(int error) { return error == EEXIST; }
 
 bool IsLinkRefused(int error) {

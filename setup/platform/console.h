@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -58,5 +59,10 @@ struct Console {
   // program with `status`. Must not return.
   void (*end_program)(void* self, int status, const char* message) = nullptr;
 };
+
+// The system's own back end: the terminal (terminal_console.h) on POSIX, the console
+// window (windows_console.h) on Windows. On failure nothing has been drawn and `error`
+// says why, in one line.
+bool OpenConsole(Console& out, std::string& error);
 
 }  // namespace platform

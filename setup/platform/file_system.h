@@ -1,11 +1,10 @@
 // The system's file calls under the file services (services/files_*.cpp): everything they
-// know of the operating system. file_system_posix.cpp is the one implementation; a Windows
-// one over Win32 handles would be file_system_win32.cpp beside it, with these declarations,
-// and the services would not change.
+// know of the operating system. file_system_posix.cpp implements it for POSIX systems,
+// file_system_win32.cpp over Win32 handles for Windows; keep the two in step.
 //
 // A failed call comes back as a value: a portable SysError, which the services' error table
-// turns into the numbers callers see, and the native number behind it (errno on POSIX),
-// whose text is what the sysop reads.
+// turns into the numbers callers see, and the native number behind it (errno on POSIX,
+// GetLastError() on Windows), whose text is what the sysop reads.
 #pragma once
 
 #include <cstddef>
@@ -45,12 +44,18 @@ enum class SysError : std::uint8_t {
   kIoError,             // EIO
   kNotSeekable,         // ESPIPE
   kExists,              // EEXIST
+  // Only Windows tells these apart (the POSIX side never gives them).
+  kSharingViolation,    // ERROR_SHARING_VIOLATION
+  kLockViolation,       // ERROR_LOCK_VIOLATION
+  kInvalidDrive,        // ERROR_INVALID_DRIVE
+  kBadName,             // ERROR_INVALID_NAME, and a name that is not UTF-8
+  kWriteFault,          // ERROR_WRITE_FAULT
   kOther,               // anything else; the native number still gives the text
 };
 
 struct SysFailure {
   SysError error = SysError::kNone;
-  int native = 0;  // errno on POSIX
+  int native = 0;  // errno on POSIX, GetLastError() on Windows
 };
 
 inline bool Failed(const SysFailure& failure) { return failure.error != SysError::kNone; }
@@ -139,6 +144,9 @@ struct PathResult {
 
 // The path with every link resolved.
 PathResult RealPath(const std::string& path);
+// The folder that names on drive `letter` (C:\...) start from: the drive itself on Windows;
+// on POSIX the folder the sysop's drive map gives (platform/drive_map.h), else kNotFolder.
+PathResult DriveFolder(char letter);
 // Whether this process may write the file, by its effective user.
 SysFailure CheckWritable(const std::string& path);
 // Gives `file` the owner and group of `from` where the system lets this process (root) and

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
+
+#include "platform/drive_map.h"
 
 namespace platform {
 namespace {
@@ -231,6 +234,18 @@ PathResult RealPath(const std::string& path) {
   }
   r.path = real;
   std::free(real);
+  return r;
+}
+
+// Drive letters lead where the sysop's map says, read at each use.
+PathResult DriveFolder(char letter) {
+  PathResult r;
+  const char* map = std::getenv(kDriveMapVariable);
+  std::optional<std::string> folder = FolderOfDrive(map ? map : "", letter);
+  if (folder)
+    r.path = std::move(*folder);
+  else
+    r.failure = FailureOf(SysError::kNotFolder);
   return r;
 }
 

@@ -33,14 +33,17 @@ constexpr ErrorRule kErrorTable[] = {
      "Access denied"},
     {Why::kInvalidHandle, 52, {SysError::kBadHandle}, "Not an open file handle"},
     {Why::kNotSameDevice, 74, {SysError::kCrossDevice}, "Not the same device"},
-    {Why::kBadName, 64, {SysError::kNameTooLong}, "Bad file name (empty or longer than 78 characters)"},
+    {Why::kBadName, 64, {SysError::kNameTooLong, SysError::kBadName},
+     "Bad file name (empty or longer than 78 characters)"},
     {Why::kShortWrite, 61, {SysError::kNoSpace, SysError::kQuotaExceeded, SysError::kFileTooLarge},
      "Fewer bytes written than given"},
     {Why::kCreateDenied, 67, {}, "Cannot create the file"},
     {Why::kShortRead, 62, {}, "Unexpected end of file"},
     {Why::kZeroLength, 83, {}, "Nothing to transfer"},
-    {Why::kLockViolation, 85, {SysError::kWouldBlock, SysError::kDeadlock}, "Lock violation"},
-    {Why::kSharingViolation, 86, {SysError::kProgramBusy}, "Sharing violation"},
+    {Why::kLockViolation, 85, {SysError::kWouldBlock, SysError::kDeadlock, SysError::kLockViolation},
+     "Lock violation"},
+    {Why::kSharingViolation, 86, {SysError::kProgramBusy, SysError::kSharingViolation}, "Sharing violation"},
+    {Why::kInvalidDrive, 77, {SysError::kInvalidDrive}, "No such drive"},
     {Why::kReadOnlyFile, 87, {}, "File is read-only"},
     // Device failures.
     {Why::kWriteProtected, 70, {SysError::kReadOnlyFileSystem}, "Read-only file system"},
@@ -48,6 +51,7 @@ constexpr ErrorRule kErrorTable[] = {
     {Why::kDriveNotReady, 71, {SysError::kNoMedium}, "No medium found"},
     {Why::kMediaType, 72, {SysError::kWrongMedium}, "Wrong medium type"},
     {Why::kDeviceError, 57, {SysError::kIoError, SysError::kNotSeekable}, "Input/output error"},
+    {Why::kWriteFault, 25, {SysError::kWriteFault}, "Write fault"},
     {Why::kOther, 127, {}, "System error"},
 };
 

@@ -38,6 +38,8 @@ enum class Why : std::uint8_t {
   kDriveNotReady,
   kMediaType,
   kDeviceError,
+  kInvalidDrive,
+  kWriteFault,
   kOther,
 };
 

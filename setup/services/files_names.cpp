@@ -1,6 +1,8 @@
 // Names: the original platform's form on a case-sensitive file system. "\" (or "/")
 // separates folders, each part is found on disk regardless of letter case, a drive prefix
-// names a folder that is not there, and FileExists takes ? and * in the last part.
+// starts at the folder the platform gives for the drive (none without the sysop's drive
+// map), and FileExists takes ? and * in the last part. On Windows the same walk finds
+// every part at its first look, the file system itself ignoring letter case.
 #include <string>
 
 #include "services/files_internal.h"
@@ -118,14 +120,19 @@ bool FindFolder(std::string_view name, Where& where) {
     Fail(Why::kBadName, name);
     return false;
   }
-  // There are no drive letters here: "C:..." names a folder that is not there.
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    Fail(Why::kPathNotFound, name, {}, "No such folder (drive letters are not used on this system)");
-    return false;
-  }
   where.folder = IsSeparator(name[0]) ? "/" : ".";
   std::size_t start = 0;
+  // "C:..." starts at the drive's folder ("C:NAME" too: there is no current folder per drive).
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    platform::PathResult drive = platform::DriveFolder(name[0]);
+    if (platform::Failed(drive.failure) || !IsFolder(drive.path)) {
+      Fail(Why::kPathNotFound, name, {}, "No such drive (or no folder given for it)");
+      return false;
+    }
+    where.folder = std::move(drive.path);
+    start = 2;
+  }
   for (;;) {
     std::size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;

@@ -1,19 +1,15 @@
 // slbtool: compiles screen source files into the screen library BRIMVALE.SLB, lists a
 // library's screens and shows one in the terminal.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "common/visible_text.h"
 #include "platform/cp437.h"
+#include "platform/file_system.h"
 #include "slbtool/slb_library.h"
 
 namespace {
@@ -48,8 +44,8 @@ void Complain(const std::string& message) {
 }
 
 // Errors name the file and the system's reason.
-int Fail(const std::string& what, int error) {
-  Complain("slbtool: " + what + ": " + std::strerror(error));
+int Fail(const std::string& what, const platform::SysFailure& failure) {
+  Complain("slbtool: " + what + ": " + platform::FailureText(failure));
   return 1;
 }
 
@@ -58,78 +54,46 @@ int Usage() {
   return 2;
 }
 
-// The whole file, or false with errno set.
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// The whole file, or the system's failure. The file calls go through the platform's file
+// seam, so that slbtool builds for every system bh_setup does.
+platform::SysFailure ReadWholeFile(const std::string& path, std::string& out) {
+  const platform::OpenResult opened = platform::OpenPath(path, platform::kOpenRead);
+  if (platform::Failed(opened.failure)) return opened.failure;
   out.clear();
   char buffer[65536];
+  platform::SysFailure failure;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
+    const platform::CountResult got = platform::ReadAll(opened.file, buffer, sizeof buffer);
+    if (platform::Failed(got.failure)) {
+      failure = got.failure;
+      break;
     }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+    out.append(buffer, got.count);
+    if (got.count < sizeof buffer) break;
   }
-  ::close(fd);
-  return true;
+  platform::Close(opened.file);
+  return failure;
 }
 
-bool WriteAll(int fd, const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// A new file of its own in the output's folder: created exclusively under a name nobody
-// could have planted a link at (O_EXCL, O_NOFOLLOW), mode 0666 less the umask.
-int CreateTempBeside(const std::string& path, std::string& temp) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    temp = folder + "." + leaf + suffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Writes through a temporary file, flushed to disk and renamed into place, so that a failed
-// build never leaves a half library and an old one stays until the new one is whole.
-bool WriteWholeFile(const std::string& path, const std::string& content) {
+// Writes through a new file of its own in the output's folder (created exclusively, so never
+// through a link planted under its name), flushed to disk and renamed into place: a failed
+// build never leaves a half library, and an old one stays until the new one is whole.
+platform::SysFailure WriteWholeFile(const std::string& path, const std::string& content) {
   std::string temp;
-  const int fd = CreateTempBeside(path, temp);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
+  const platform::OpenResult created = platform::CreateTempBeside(path, temp);
+  if (platform::Failed(created.failure)) return created.failure;
+  platform::SysFailure failure = platform::SetPermissions(created.file, platform::NewFilePermissions());
+  if (!platform::Failed(failure)) {
+    const platform::CountResult put = platform::WriteAll(created.file, content.data(), content.size());
+    failure = platform::Failed(put.failure)   ? put.failure
+              : put.count < content.size() ? platform::FailureOf(platform::SysError::kNoSpace)
+                                           : platform::Sync(created.file);
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    errno = error;
-  }
-  return ok;
+  const platform::SysFailure closed = platform::Close(created.file);
+  if (!platform::Failed(failure)) failure = closed;
+  if (!platform::Failed(failure)) failure = platform::Rename(temp, path);
+  if (platform::Failed(failure)) platform::Remove(temp);
+  return failure;
 }
 
 // Standard output, checked at the end: a listing that did not arrive is a failure.
@@ -153,7 +117,8 @@ int Build(const std::vector<std::string>& args) {
   std::vector<slb::Screen> screens;
   for (std::size_t k = 1; k < args.size(); ++k) {
     std::string source;
-    if (!ReadWholeFile(args[k], source)) return Fail("cannot read " + args[k], errno);
+    if (const platform::SysFailure f = ReadWholeFile(args[k], source); platform::Failed(f))
+      return Fail("cannot read " + args[k], f);
     std::string error;
     if (!slb::CompileSource(source, args[k], screens, error)) {
       Complain(error);
@@ -165,14 +130,16 @@ int Build(const std::vector<std::string>& args) {
     Complain(error);
     return 1;
   }
-  if (!WriteWholeFile(args[0], library)) return Fail("cannot write " + args[0], errno);
+  if (const platform::SysFailure f = WriteWholeFile(args[0], library); platform::Failed(f))
+    return Fail("cannot write " + args[0], f);
   return 0;
 }
 
 int List(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage();
   std::string library;
-  if (!ReadWholeFile(args[0], library)) return Fail("cannot read " + args[0], errno);
+  if (const platform::SysFailure f = ReadWholeFile(args[0], library); platform::Failed(f))
+    return Fail("cannot read " + args[0], f);
   std::printf("Screen  Name                  Bytes\n");
   for (const slb::IndexEntry& e : slb::ReadIndex(library)) {
     if (e.length == 0) continue;
@@ -209,7 +176,8 @@ int Show(const std::vector<std::string>& args) {
     numbers.push_back(n);
   }
   std::string library;
-  if (!ReadWholeFile(rest[0], library)) return Fail("cannot read " + rest[0], errno);
+  if (const platform::SysFailure f = ReadWholeFile(rest[0], library); platform::Failed(f))
+    return Fail("cannot read " + rest[0], f);
   const std::vector<slb::IndexEntry> index = slb::ReadIndex(library);
   std::vector<std::string> datas;
   for (long n : numbers) {

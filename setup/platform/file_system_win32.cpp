@@ -1,0 +1,496 @@
+// The file calls on Windows, over Win32 handles: names are UTF-8 turned into UTF-16 for the
+// W calls, and nothing goes through the C runtime's files, whose text mode would turn CR LF
+// into CR CR LF and stop reading at 0x1A. Failures are GetLastError() numbers translated
+// to SysError; the table keeps sharing (32) and lock (33) violations apart, which the C
+// runtime's errno merges. Keep the behaviour in step with file_system_posix.cpp.
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Not in every Windows SDK's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+struct ErrorName {
+  DWORD native;
+  SysError error;
+};
+
+constexpr ErrorName kErrors[] = {
+    {ERROR_FILE_NOT_FOUND, SysError::kNotFound},
+    {ERROR_PATH_NOT_FOUND, SysError::kNotFolder},
+    {ERROR_DIRECTORY, SysError::kNotFolder},
+    {ERROR_BAD_PATHNAME, SysError::kNotFolder},
+    {ERROR_CANT_RESOLVE_FILENAME, SysError::kLinkLoop},
+    {ERROR_TOO_MANY_OPEN_FILES, SysError::kTooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, SysError::kAccessDenied},
+    {ERROR_CANT_ACCESS_FILE, SysError::kAccessDenied},
+    {ERROR_CURRENT_DIRECTORY, SysError::kBusy},
+    {ERROR_BUSY, SysError::kBusy},
+    {ERROR_INVALID_HANDLE, SysError::kBadHandle},
+    {ERROR_NOT_SAME_DEVICE, SysError::kCrossDevice},
+    {ERROR_FILENAME_EXCED_RANGE, SysError::kNameTooLong},
+    {ERROR_INVALID_NAME, SysError::kBadName},
+    {ERROR_NO_UNICODE_TRANSLATION, SysError::kBadName},
+    {ERROR_DISK_FULL, SysError::kNoSpace},
+    {ERROR_HANDLE_DISK_FULL, SysError::kNoSpace},
+    {kErrorDiskQuotaExceeded, SysError::kQuotaExceeded},
+    {ERROR_FILE_TOO_LARGE, SysError::kFileTooLarge},
+    {ERROR_SHARING_VIOLATION, SysError::kSharingViolation},
+    {ERROR_LOCK_VIOLATION, SysError::kLockViolation},
+    {ERROR_INVALID_DRIVE, SysError::kInvalidDrive},
+    {ERROR_WRITE_PROTECT, SysError::kReadOnlyFileSystem},
+    {ERROR_BAD_UNIT, SysError::kNoDevice},
+    {ERROR_NOT_READY, SysError::kNoMedium},
+    {ERROR_NOT_DOS_DISK, SysError::kWrongMedium},
+    {ERROR_UNRECOGNIZED_VOLUME, SysError::kWrongMedium},
+    {ERROR_WRITE_FAULT, SysError::kWriteFault},
+    {ERROR_CRC, SysError::kIoError},
+    {ERROR_SEEK, SysError::kIoError},
+    {ERROR_SECTOR_NOT_FOUND, SysError::kIoError},
+    {ERROR_READ_FAULT, SysError::kIoError},
+    {ERROR_GEN_FAILURE, SysError::kIoError},
+    {ERROR_IO_DEVICE, SysError::kIoError},
+    {ERROR_DISK_CORRUPT, SysError::kIoError},
+    {ERROR_FILE_EXISTS, SysError::kExists},
+    {ERROR_ALREADY_EXISTS, SysError::kExists},
+};
+
+SysFailure FromNative(DWORD native) {
+  for (const ErrorName& e : kErrors)
+    if (e.native == native) return {e.error, static_cast<int>(native)};
+  return {SysError::kOther, static_cast<int>(native)};
+}
+
+SysFailure LastError() { return FromNative(GetLastError()); }
+
+SysFailure Checked(BOOL ok) { return ok ? SysFailure{} : LastError(); }
+
+HANDLE Handle(SysFile file) { return reinterpret_cast<HANDLE>(file.native); }
+SysFile FromHandle(HANDLE h) { return SysFile{reinterpret_cast<std::intptr_t>(h)}; }
+
+// Names are UTF-8; a name that is not fails as a bad name.
+bool Wide(const std::string& utf8, std::wstring& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<std::size_t>(n));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return true;
+}
+
+std::string Narrow(const wchar_t* text, int length = -1) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  if (length < 0 && !out.empty()) out.pop_back();  // the terminating NUL
+  return out;
+}
+
+SysFailure BadName() { return {SysError::kBadName, ERROR_INVALID_NAME}; }
+
+FileInfo InfoOfAttributes(DWORD attributes) {
+  FileInfo info;
+  bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.kind = folder ? FileKind::kFolder : (attributes & FILE_ATTRIBUTE_DEVICE) ? FileKind::kOther : FileKind::kFile;
+  // The read-only attribute is the one permission Windows files carry: the services' rule
+  // "no write bit at all" reads it.
+  bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.permissions = read_only ? (folder ? 0555 : 0444) : (folder ? 0777 : 0666);
+  return info;
+}
+
+// A handle on the file or folder itself, following links, for its facts or final path.
+HANDLE OpenForFacts(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::atomic<unsigned> temp_counter{0};
+
+}  // namespace
+
+SysFailure FailureOf(SysError error) {
+  for (const ErrorName& e : kErrors)
+    if (e.error == error) return {error, static_cast<int>(e.native)};
+  return {error, 0};
+}
+
+// The system's words, without the final full stop and line end, as UTF-8.
+std::string FailureText(const SysFailure& failure) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(failure.native), 0, reinterpret_cast<wchar_t*>(&text), 0,
+                           nullptr);
+  std::string out;
+  if (n > 0 && text) out = Narrow(text, static_cast<int>(n));
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  if (out.empty()) out = "System error " + std::to_string(failure.native);
+  return out;
+}
+
+// Shared for reading and writing, as the original platform's compatibility mode let other
+// programs of the machine at the file; a program holding it without sharing gives a
+// sharing violation. Handles are never inherited (no security attributes).
+OpenResult OpenPath(const std::string& path, unsigned flags) {
+  OpenResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  // Reading the attributes back (the read-only check) needs its own right when writing.
+  DWORD access = FILE_READ_ATTRIBUTES;
+  if (flags & kOpenRead) access |= GENERIC_READ;
+  if (flags & kOpenWrite) access |= GENERIC_WRITE;
+  DWORD create = (flags & kOpenCreateNew) ? CREATE_NEW : OPEN_EXISTING;
+  HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    r.failure = LastError();
+  else
+    r.file = FromHandle(h);
+  return r;
+}
+
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+  std::size_t slash = target.find_last_of("/\\");
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  // A drive without a separator ("C:NAME") keeps its prefix in front of the new name.
+  if (leaf == 0 && target.size() >= 2 && target[1] == ':') leaf = 2;
+  OpenResult r;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned tag = (GetCurrentProcessId() * 7919u) ^ (GetTickCount() * 31u) ^ (temp_counter.fetch_add(1) * 104729u);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, tag /= 36) suffix += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[tag % 36];
+    temp_path = target.substr(0, leaf) + "." + target.substr(leaf) + "." + suffix;
+    std::wstring wide;
+    if (!Wide(temp_path, wide)) {
+      r.failure = BadName();
+      return r;
+    }
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      r.file = FromHandle(h);
+      return r;
+    }
+    r.failure = LastError();
+    if (r.failure.error != SysError::kExists) return r;
+  }
+  return r;
+}
+
+SysFailure Close(SysFile file) { return Checked(CloseHandle(Handle(file))); }
+
+CountResult ReadAll(SysFile file, void* buffer, std::size_t size) {
+  CountResult r;
+  auto* at = static_cast<char*>(buffer);
+  while (r.count < size) {
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - r.count, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), at + r.count, want, &got, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      r.failure = FromNative(error);
+      return r;
+    }
+    if (got == 0) break;
+    r.count += got;
+  }
+  return r;
+}
+
+CountResult WriteAll(SysFile file, const void* buffer, std::size_t size) {
+  CountResult r;
+  const auto* at = static_cast<const char*>(buffer);
+  while (r.count < size) {
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - r.count, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(Handle(file), at + r.count, want, &put, nullptr)) {
+      r.failure = LastError();
+      return r;
+    }
+    if (put == 0) break;
+    r.count += put;
+  }
+  return r;
+}
+
+PositionResult SeekTo(SysFile file, std::uint64_t position) {
+  PositionResult r;
+  LARGE_INTEGER to, now;
+  to.QuadPart = static_cast<LONGLONG>(position);
+  if (!SetFilePointerEx(Handle(file), to, &now, FILE_BEGIN))
+    r.failure = LastError();
+  else
+    r.position = static_cast<std::uint64_t>(now.QuadPart);
+  return r;
+}
+
+PositionResult CurrentPosition(SysFile file) {
+  PositionResult r;
+  LARGE_INTEGER zero, now;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(Handle(file), zero, &now, FILE_CURRENT))
+    r.failure = LastError();
+  else
+    r.position = static_cast<std::uint64_t>(now.QuadPart);
+  return r;
+}
+
+// The end of the file moves, the file position stays (as ftruncate).
+SysFailure Truncate(SysFile file, std::uint64_t length) {
+  PositionResult at = CurrentPosition(file);
+  if (Failed(at.failure)) return at.failure;
+  PositionResult end = SeekTo(file, length);
+  if (Failed(end.failure)) return end.failure;
+  SysFailure failure = Checked(SetEndOfFile(Handle(file)));
+  PositionResult back = SeekTo(file, at.position);
+  return Failed(failure) ? failure : back.failure;
+}
+
+SysFailure Sync(SysFile file) { return Checked(FlushFileBuffers(Handle(file))); }
+
+// A folder cannot be flushed by an ordinary user here; the rename itself is written through
+// (MOVEFILE_WRITE_THROUGH), which is what the POSIX side gets from flushing the folder.
+SysFailure SyncFolder(const std::string&) { return {}; }
+
+// Replaces an existing file in one step; the call returns once the move is on the disk.
+SysFailure Rename(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!Wide(from, wide_from) || !Wide(to, wide_to)) return BadName();
+  return Checked(MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+SysFailure Remove(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return BadName();
+  return Checked(DeleteFileW(wide.c_str()));
+}
+
+InfoResult PathInfo(const std::string& path) {
+  InfoResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    r.failure = LastError();
+    return r;
+  }
+  DWORD attributes = data.dwFileAttributes;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link: what it leads to.
+    HANDLE h = OpenForFacts(wide);
+    if (h == INVALID_HANDLE_VALUE) {
+      r.failure = LastError();
+      return r;
+    }
+    BY_HANDLE_FILE_INFORMATION facts;
+    BOOL ok = GetFileInformationByHandle(h, &facts);
+    if (!ok) r.failure = LastError();
+    CloseHandle(h);
+    if (!ok) return r;
+    attributes = facts.dwFileAttributes;
+  }
+  r.info = InfoOfAttributes(attributes);
+  return r;
+}
+
+InfoResult LinkInfo(const std::string& path) {
+  InfoResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    r.failure = LastError();
+    return r;
+  }
+  r.info = InfoOfAttributes(data.dwFileAttributes);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) r.info.kind = FileKind::kLink;
+  return r;
+}
+
+InfoResult OpenFileInfo(SysFile file) {
+  InfoResult r;
+  SetLastError(NO_ERROR);
+  DWORD type = GetFileType(Handle(file));
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    r.failure = LastError();
+    return r;
+  }
+  if (type != FILE_TYPE_DISK) {
+    r.info.kind = FileKind::kOther;
+    r.info.permissions = 0666;
+    return r;
+  }
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(Handle(file), &facts)) {
+    r.failure = LastError();
+    return r;
+  }
+  r.info = InfoOfAttributes(facts.dwFileAttributes);
+  return r;
+}
+
+// With "/" between the parts, as the services build their paths.
+PathResult RealPath(const std::string& path) {
+  PathResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  HANDLE h = OpenForFacts(wide);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  if (n >= final_path.size()) {
+    final_path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  }
+  if (n == 0) r.failure = LastError();
+  CloseHandle(h);
+  if (n == 0) return r;
+  final_path.resize(n);
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final_path = L"\\\\" + final_path.substr(8);
+  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+    final_path = final_path.substr(4);
+  r.path = Narrow(final_path.c_str(), static_cast<int>(final_path.size()));
+  for (char& c : r.path)
+    if (c == '\\') c = '/';
+  return r;
+}
+
+// Drive letters are the system's own.
+PathResult DriveFolder(char letter) {
+  PathResult r;
+  r.path = std::string(1, letter) + ":/";
+  return r;
+}
+
+// Whether the file can be opened for writing now: no other program holds it without
+// sharing, and its security lets this user write it.
+SysFailure CheckWritable(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return BadName();
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return {};
+}
+
+// A new file takes the security of its folder, as every new file on Windows does.
+SysFailure CopyOwner(SysFile, const FileInfo&) { return {}; }
+
+// Only the read-only attribute follows the permission bits.
+SysFailure SetPermissions(SysFile file, std::uint32_t permissions) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) return LastError();
+  DWORD attributes = basic.FileAttributes;
+  if ((permissions & 0222) == 0)
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  else
+    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (attributes == basic.FileAttributes) return {};
+  basic.FileAttributes = attributes;
+  return Checked(SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic));
+}
+
+std::uint32_t NewFilePermissions() { return 0666; }
+
+namespace {
+
+struct FolderSearch {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW data{};
+  bool have = false;  // data holds an entry not given out yet
+  std::string name;
+};
+
+}  // namespace
+
+FolderListResult OpenFolderList(const std::string& path) {
+  FolderListResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  if (!wide.empty() && wide.back() != L'/' && wide.back() != L'\\' && wide.back() != L':') wide += L'\\';
+  wide += L'*';
+  auto* search = new FolderSearch;
+  search->find = FindFirstFileW(wide.c_str(), &search->data);
+  if (search->find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+      delete search;
+      r.failure = FromNative(error);
+      return r;
+    }
+  } else {
+    search->have = true;  // an empty drive has no entry at all, not even "."
+  }
+  r.list.native = search;
+  return r;
+}
+
+bool NextFolderEntry(FolderList& list, std::string_view& name) {
+  auto* search = static_cast<FolderSearch*>(list.native);
+  if (!search || !search->have) return false;
+  search->name = Narrow(search->data.cFileName);
+  search->have = FindNextFileW(search->find, &search->data) != 0;
+  name = search->name;
+  return true;
+}
+
+void CloseFolderList(FolderList& list) {
+  auto* search = static_cast<FolderSearch*>(list.native);
+  if (search) {
+    if (search->find != INVALID_HANDLE_VALUE) FindClose(search->find);
+    delete search;
+  }
+  list.native = nullptr;
+}
+
+namespace {
+int operation_depth = 0;
+DWORD saved_error_mode = 0;
+}  // namespace
+
+// The original platform's critical-error handler, the Windows way: while a file operation
+// runs, a drive that is not ready or a disk that is missing fails the call instead of
+// putting up the system's message box.
+void BeginFileOperation() {
+  if (operation_depth++ > 0) return;
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &saved_error_mode);
+}
+
+void EndFileOperation() {
+  if (--operation_depth > 0) return;
+  SetThreadErrorMode(saved_error_mode, nullptr);
+}
+
+}  // namespace platform

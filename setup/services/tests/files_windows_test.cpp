@@ -1,0 +1,271 @@
+// The file services on Windows (built for Windows, run under wine): Win32 handles with no
+// text mode, the system's error codes in the error numbers (sharing 86 and lock 85 kept
+// apart), the read-only attribute, drive letters and letter case as the system has them,
+// and the crash-safe replace. Rules that wine does not enforce are skipped there, saying so.
+#include <windows.h>
+#undef ReplaceFile  // <windows.h> makes it ReplaceFileA; ours is services::ReplaceFile
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/memory_console.h"
+#include "services/files.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
+
+namespace services {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFileBytes;
+using test_support::WriteFileBytes;
+
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Another program's handle on a file, with the sharing it allows others.
+struct OtherProgram {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  OtherProgram(const char* name, DWORD share) {
+    h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  ~OtherProgram() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+void MakeReadOnly(const char* name) { SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY); }
+
+class WindowsFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::ResetProgramState(console_); }
+  void TearDown() override { test_support::ResetProgramState(console_); }
+
+  FileHandle Open(std::string_view name) {
+    FileHandle h = -1;
+    OpenFile(name, h);
+    return h;
+  }
+
+  test_support::CurrentTempFolder folder_{"files_windows_test"};
+  platform::MemoryConsole console_;
+};
+
+TEST_F(WindowsFilesTest, MissingFileFolderAndDriveAreToldApart) {
+  fs::create_directory("GAME");
+  WriteFileBytes("GAME/DATA.DAT", "x");
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"NOFILE.DAT", 53},
+      {"GAME\\NOFILE.DAT", 53},
+      {"NODIR\\DATA.DAT", 76},
+      {"GAME\\NODIR\\DATA.DAT", 76},
+      {"GAME\\DATA.DAT\\X", 76},  // a file where a folder should be
+      {"Q:\\GAME\\DATA.DAT", 76},  // no such drive (wine has none beyond C: and Z:)
+      {"", 64},
+      {"GAME\\", 75},  // a folder, not a file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle h = 7;
+    OpenFile(c.name, h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+    if (c.number == 76) {
+      CreateEmptyFile(c.name);
+      EXPECT_EQ(LastErrorNumber(), 76);
+      EXPECT_EQ(FileExists(c.name), 0);
+      EXPECT_EQ(LastErrorNumber(), 76);
+      ReplaceFile(c.name, "x");
+      EXPECT_EQ(LastErrorNumber(), 76);
+    }
+  }
+  EXPECT_EQ(ReadFileBytes("GAME/DATA.DAT"), "x");
+}
+
+TEST_F(WindowsFilesTest, DriveLettersAndLetterCaseAreTheSystemsOwn) {
+  fs::create_directories("Game/Nodes");
+  WriteFileBytes("Game/Nodes/DoorInfo.Dat", "table");
+  // The current folder with its drive letter, as a sysop writes setting 11.
+  std::string full = fs::current_path().string();
+  ASSERT_GE(full.size(), 3u);
+  ASSERT_EQ(full[1], ':') << full;
+  for (const std::string& name : {full + "\\GAME\\NODES\\DOORINFO.DAT", full + "/game/nodes/doorinfo.dat",
+                                  std::string("game\\NODES\\doorinfo.DAT")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileExists(name), -1);
+    FileHandle h = Open(name);
+    ASSERT_NE(h, -1) << LastFailureText();
+    std::string text(5, ' ');
+    ReadBytes(h, text);
+    EXPECT_EQ(text, "table");
+    CloseFile(h);
+  }
+  // The drive letter in lower case, too.
+  std::string lower = full;
+  lower[0] = static_cast<char>(lower[0] | 0x20);
+  EXPECT_EQ(FileExists(lower + "\\GAME\\NODES\\*.DAT"), -1);
+}
+
+TEST_F(WindowsFilesTest, BytesGoThroughUnchanged) {
+  // No text mode: CR LF stays CR LF, 0x1A is a byte like any other.
+  const std::string bytes = "AB\r\nC\x1a\r\nD\rEF\n\x1aG";
+  CreateEmptyFile("TEXT.DAT");
+  FileHandle h = Open("TEXT.DAT");
+  ASSERT_NE(h, -1);
+  WriteText(h, bytes);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  CloseFile(h);
+  EXPECT_EQ(ReadFileBytes("TEXT.DAT"), bytes);
+
+  h = Open("TEXT.DAT");
+  std::string scratch(80, ' ');
+  EXPECT_EQ(ReadLine(h, scratch), "AB");
+  EXPECT_EQ(ReadLine(h, scratch), "C");  // the 0x1A before the line end is dropped
+  EXPECT_EQ(ReadLine(h, scratch), "D");  // CR then any byte ends a line
+  EXPECT_EQ(ReadLine(h, scratch), "F\n\x1aG");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(ReadLine(h, scratch), "");
+  EXPECT_EQ(LastErrorNumber(), 62);
+  CloseFile(h);
+}
+
+TEST_F(WindowsFilesTest, RecordsLieAtTheirOffsets) {
+  std::string bytes(46 * 4, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  WriteFileBytes("TABLE.DAT", bytes);
+  FileHandle h = Open("TABLE.DAT");
+  std::vector<std::uint8_t> record(46);
+  ReadRecord(h, record, 3, 46);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(record.front(), 92);
+  EXPECT_EQ(record.back(), 137);
+  std::vector<std::uint8_t> blank(46, 0x20);
+  WriteRecord(h, blank, 6, 46);  // past the end: the gap is the system's
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadRecord(h, record, 5, 46);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadRecord(h, record, 7, 46);
+  EXPECT_EQ(LastErrorNumber(), 62);
+  CloseFile(h);
+  std::string after = ReadFileBytes("TABLE.DAT").value_or("");
+  ASSERT_EQ(after.size(), 46u * 6);
+  EXPECT_EQ(after.substr(0, bytes.size()), bytes);
+  EXPECT_EQ(after.substr(46 * 5), std::string(46, ' '));
+}
+
+TEST_F(WindowsFilesTest, ReadOnlyAttributeIsRespected) {
+  WriteFileBytes("LOCKED.CFG", "keep");
+  MakeReadOnly("LOCKED.CFG");
+  FileHandle h = 7;
+  OpenFile("LOCKED.CFG", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(), 75);
+  CreateEmptyFile("LOCKED.CFG");
+  EXPECT_EQ(LastErrorNumber(), 87);
+  ReplaceFile("LOCKED.CFG", "new");
+  EXPECT_EQ(LastErrorNumber(), 87);
+  EXPECT_EQ(FileExists("LOCKED.CFG"), -1);  // it is still a file to FileExists
+  SetFileAttributesA("LOCKED.CFG", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes("LOCKED.CFG"), "keep");
+}
+
+TEST_F(WindowsFilesTest, SharingViolationIs86) {
+  WriteFileBytes("BUSY.DAT", "held");
+  OtherProgram game("BUSY.DAT", 0);  // holds it without sharing
+  ASSERT_NE(game.h, INVALID_HANDLE_VALUE);
+  FileHandle h = 7;
+  OpenFile("BUSY.DAT", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(), 86);
+  EXPECT_NE(LastFailureText().find("BUSY.DAT: "), std::string::npos);
+  EXPECT_EQ(LastFailureText().find_first_of("\r\n"), std::string::npos);
+  CreateEmptyFile("BUSY.DAT");
+  EXPECT_EQ(LastErrorNumber(), 86);
+  ReplaceFile("BUSY.DAT", "new");
+  EXPECT_EQ(LastErrorNumber(), 86);
+  EXPECT_EQ(FileExists("BUSY.DAT"), -1);
+  CloseHandle(game.h);
+  game.h = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(ReadFileBytes("BUSY.DAT"), "held");
+  // A program that shares reading and writing does not stand in the way.
+  OtherProgram sharing("BUSY.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  h = Open("BUSY.DAT");
+  EXPECT_NE(h, -1);
+  CloseFile(h);
+}
+
+TEST_F(WindowsFilesTest, LockViolationIs85) {
+  if (UnderWine()) GTEST_SKIP() << "wine does not refuse reads and writes in a region another handle has locked";
+  WriteFileBytes("NODES.DAT", std::string(46 * 3, 'n'));
+  OtherProgram game("NODES.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(game.h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(game.h, 46, 0, 46, 0));  // node 2
+  FileHandle h = Open("NODES.DAT");
+  ASSERT_NE(h, -1);
+  std::vector<std::uint8_t> record(46);
+  ReadRecord(h, record, 1, 46);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadRecord(h, record, 2, 46);
+  EXPECT_EQ(LastErrorNumber(), 85);
+  WriteRecord(h, record, 2, 46);
+  EXPECT_EQ(LastErrorNumber(), 85);
+  CloseFile(h);
+  UnlockFile(game.h, 46, 0, 46, 0);
+}
+
+TEST_F(WindowsFilesTest, ReplaceFileLeavesNoTemporaryFileAndKeepsTheOldOnFailure) {
+  WriteFileBytes("BRIMVALE.CFG", "old");
+  ReplaceFile("brimvale.cfg", "new\r\n");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "new\r\n");
+  ReplaceFile("NEW.CFG", "made");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(ReadFileBytes("NEW.CFG"), "made");
+  {
+    // Held open by a program that lets others read and write it but not replace it.
+    OtherProgram game("BRIMVALE.CFG", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ReplaceFile("BRIMVALE.CFG", "lost");
+    EXPECT_NE(LastErrorNumber(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "new\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"BRIMVALE.CFG", "NEW.CFG"}));
+}
+
+TEST_F(WindowsFilesTest, HandlesAndWildcards) {
+  fs::create_directory("SUB.DAT");
+  WriteFileBytes("HIDDEN.DAT", "h");
+  SetFileAttributesA("HIDDEN.DAT", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(FileExists("*.DAT"), -1);
+  EXPECT_EQ(FileExists("H?DDEN.*"), -1);
+  EXPECT_EQ(FileExists("SUB.DAT"), 0);  // folders never match
+  EXPECT_EQ(FileExists("S*.DAT"), 0);
+  EXPECT_EQ(LastErrorNumber(), 53);
+  SetFileAttributesA("HIDDEN.DAT", FILE_ATTRIBUTE_NORMAL);
+
+  CloseFile(2);
+  EXPECT_EQ(LastErrorNumber(), 52);
+  std::vector<FileHandle> open;
+  for (int i = 0; i < 64; ++i) {
+    FileHandle h = Open("HIDDEN.DAT");
+    ASSERT_NE(h, -1) << i;
+    open.push_back(h);
+  }
+  EXPECT_EQ(Open("HIDDEN.DAT"), -1);
+  EXPECT_EQ(LastErrorNumber(), 78);
+  for (FileHandle h : open) CloseFile(h);
+  EXPECT_EQ(LastErrorNumber(), 0);
+}
+
+}  // namespace
+}  // namespace services
