@@ -323,8 +323,12 @@ TEST_F(LoopTest, OverLongSettingIsCutOnlyWhenEdited) {
 
 TEST_F(LoopTest, FailedSaveLeavesTheSavingNoticeAndSaysWhy) {
   fs::create_directory("BRIMVALE.CFG");
-  session.Keys({key::kEscape, 'Y'});
+  // The first key answers the start-up note that the file cannot be saved.
+  session.Keys({'x', key::kEscape, 'Y'});
   const Outcome out = Run();
+  ASSERT_FALSE(session.moments.empty());
+  EXPECT_NE(TextAt(session.moments[0].screen, 21, 4, 74).find("BRIMVALE.CFG: Not a regular file"),
+            std::string::npos);
   ASSERT_TRUE(out.ended);
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.message.rfind("bh_setup: configuration not saved: ", 0), 0u) << out.message;
