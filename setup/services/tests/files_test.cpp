@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +234,11 @@ TEST_F(FilesTest, EveryOperationStartsWithNoError) {
       {"WriteText", [&] { WriteText(h, "x"); }},
       {"WriteRecord", [&] { WriteRecord(h, record, 1, 2); }},
       {"ReplaceFile", [&] { ReplaceFile("NEW.DAT", "y"); }},
+      {"OpenFileReadOnly", [&] { OpenFileReadOnly("data.dat", other); }},
+      {"CloseFile again", [&] { CloseFile(other); }},
+      {"FileLength", [&] { EXPECT_EQ(FileLength(h), 10u); }},
+      {"TruncateFile", [&] { TruncateFile(h, 10); }},
+      {"CheckReplaceable", [&] { CheckReplaceable("NEW.DAT"); }},
   };
   for (const auto& [what, op] : ops) {
     SCOPED_TRACE(what);
@@ -560,6 +566,139 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   ReplaceFile("FOLDER", "x");
   EXPECT_EQ(LastErrorNumber(), 75);
   EXPECT_TRUE(fs::is_directory("FOLDER"));
+}
+
+// A temporary file a killed save left beside the file goes with the next replace of that
+// file; nothing else does: other names, a file some program still holds, links, folders.
+TEST_F(FilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
+  WriteFileBytes("DOORINFO.DAT", "old");
+  const std::vector<std::string> stay = {
+      ".DOORINFO.DAT.abc12",   ".DOORINFO.DAT.abc1234", ".OTHER.DAT.abc123", "DOORINFO.DAT.abc123",
+      ".doorinfo.dat.abc123",  ".DOORINFO.DAT.held12",
+  };
+  for (const std::string& name : stay) WriteFileBytes(name, "x", 0600);
+  WriteFileBytes(".DOORINFO.DAT.abc123", "stale", 0600);
+  WriteFileBytes(".DOORINFO.DAT.XYZ789", "stale", 0644);
+  fs::create_symlink("DOORINFO.DAT", ".DOORINFO.DAT.lnk123");
+  fs::create_directory(".DOORINFO.DAT.dir123");
+  // A save still running holds its temporary file.
+  const int held = ::open(".DOORINFO.DAT.held12", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ReplaceFile("DOORINFO.DAT", "new");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ::close(held);
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "new");
+  EXPECT_EQ(Listing("."),
+            ".DOORINFO.DAT.abc12,.DOORINFO.DAT.abc1234,.DOORINFO.DAT.dir123,.DOORINFO.DAT.held12,"
+            ".DOORINFO.DAT.lnk123,.OTHER.DAT.abc123,.doorinfo.dat.abc123,DOORINFO.DAT,DOORINFO.DAT.abc123");
+  // Once let go, the held one is stale too.
+  ReplaceFile("DOORINFO.DAT", "newer");
+  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
+}
+
+TEST_F(FilesTest, LengthAndTruncate) {
+  WriteFileBytes("DOORINFO.DAT", std::string(138, 'r'));
+  FileHandle h = Open("DOORINFO.DAT");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(FileLength(h), 138u);
+  WriteRecord(h, std::vector<std::uint8_t>(46, 'n'), 5, 46);
+  EXPECT_EQ(FileLength(h), 230u);
+  TruncateFile(h, 138);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(FileLength(h), 138u);
+  CloseFile(h);
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), std::string(138, 'r'));
+  EXPECT_EQ(FileLength(h), 0u);
+  EXPECT_EQ(LastErrorNumber(), 52);
+  TruncateFile(h, 0);
+  EXPECT_EQ(LastErrorNumber(), 52);
+}
+
+// Reading needs no write permission; a read-only handle refuses writes.
+TEST_F(FilesTest, ReadOnlyOpenTakesFilesWithoutWritePermission) {
+  WriteFileBytes("BRIMVALE.CFG", "Board\r\n", 0444);
+  FileHandle h = -1;
+  OpenFileReadOnly("brimvale.cfg", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  std::string scratch(80, ' ');
+  EXPECT_EQ(ReadLine(h, scratch), "Board");
+  WriteText(h, "x");
+  EXPECT_NE(LastErrorNumber(), 0);
+  CloseFile(h);
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "Board\r\n");
+  OpenFileReadOnly("MISSING.CFG", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(), 53);
+}
+
+// A pipe named like a game file never makes a read wait (no signal would end such a
+// wait): it opens and its reads fail or find nothing.
+TEST_F(FilesTest, PipesNeverWait) {
+  ASSERT_EQ(::mkfifo("BRIMVALE.CFG", 0644), 0);
+  for (bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read only" : "read and write");
+    FileHandle h = -1;
+    if (read_only)
+      OpenFileReadOnly("BRIMVALE.CFG", h);
+    else
+      OpenFile("BRIMVALE.CFG", h);
+    ASSERT_GE(h, 5) << LastFailureText();
+    std::string scratch(80, ' ');
+    EXPECT_EQ(ReadLine(h, scratch), "");
+    EXPECT_NE(LastErrorNumber(), 0);
+    CloseFile(h);
+  }
+}
+
+// A link the running user owns is followed for reading and writing, and stays a link.
+TEST_F(FilesTest, LinksOfTheRunningUserAreFollowed) {
+  fs::create_directory("shared");
+  WriteFileBytes("shared/brimvale.cfg", "Board\r\n", 0640);
+  fs::create_symlink("shared/brimvale.cfg", "BRIMVALE.CFG");
+  FileHandle h = -1;
+  OpenFileReadOnly("BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  CloseFile(h);
+  OpenFile("BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  CloseFile(h);
+  CheckReplaceable("BRIMVALE.CFG");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile("BRIMVALE.CFG", "New\r\n");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_TRUE(fs::is_symlink("BRIMVALE.CFG"));
+  EXPECT_EQ(ReadFileBytes("shared/brimvale.cfg"), "New\r\n");
+  EXPECT_EQ(ModeOf("shared/brimvale.cfg"), 0640u);
+  EXPECT_EQ(Listing("shared"), "brimvale.cfg");
+  // A link that leads nowhere is not followed: the new file takes its place.
+  fs::create_symlink("shared/gone.dat", "DOORINFO.DAT");
+  ReplaceFile("DOORINFO.DAT", "table");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_FALSE(fs::is_symlink("DOORINFO.DAT"));
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "table");
+  EXPECT_FALSE(fs::exists("shared/gone.dat"));
+}
+
+// What ReplaceFile would refuse, told without writing anything.
+TEST_F(FilesTest, CheckReplaceableTellsWithoutWriting) {
+  WriteFileBytes("BRIMVALE.CFG", "old", 0644);
+  WriteFileBytes("READONLY.CFG", "old", 0444);
+  fs::create_directory("FOLDER");
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"BRIMVALE.CFG", 0}, {"NEW.CFG", 0}, {"READONLY.CFG", 87}, {"FOLDER", 75}, {"NOWHERE\\NEW.CFG", 76}, {"", 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckReplaceable(c.name);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+  }
+  EXPECT_EQ(Listing("."), "BRIMVALE.CFG,FOLDER,READONLY.CFG");
 }
 
 // --- FatalStop -----------------------------------------------------------------------------
