@@ -115,7 +115,11 @@ bool WriteNode(services::FileHandle handle, std::int32_t node, NodeRecord& recor
     std::string span;
     NodeRecord scratch;
     for (std::int32_t n = whole + 1; n < node; ++n) {
-      ReadNode(handle, n, scratch);
+      // Only a record cut short has bytes in the file; the others are blank.
+      if (n == whole + 1 && length % kNodeRecordLength != 0)
+        ReadNode(handle, n, scratch);
+      else
+        BlankRecord(scratch);
       const auto bytes = Bytes(scratch);
       span.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
