@@ -10,20 +10,21 @@
 
 namespace fuzz_support {
 
-// In memory where the system has such a folder: the targets flush what they write.
+// In memory where the system has such a folder: the targets flush what they write. Give
+// the fuzzer absolute corpus paths: the current folder changes with the first input.
 inline void EnterPrivateFolder(const char* tag) {
-  static std::string folder = [tag] {
-    std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / (std::string(tag) + ".XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) std::abort();
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(folder, ec);
-    });
-    return pattern;
-  }();
+  static const std::string* folder = nullptr;
+  if (folder) return;
+  std::error_code ec;
+  const std::filesystem::path base =
+      std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+  std::string pattern = (base / (std::string(tag) + ".XXXXXX")).string();
+  if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) std::abort();
+  folder = new std::string(pattern);  // never freed: the clean-up at exit still needs it
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(*folder, ignored);
+  });
 }
 
 // Every entry of the current folder goes (between inputs).
