@@ -164,7 +164,13 @@ void OpenExisting(std::string_view name, FileHandle& handle, bool for_writing) {
   platform::OpenResult opened =
       platform::OpenPath(path, for_writing ? platform::kOpenRead | platform::kOpenWrite : platform::kOpenRead);
   if (platform::Failed(opened.failure)) {
-    FailSys(opened.failure, name);
+    // Refused for a file without any write permission: say so, as root would hear it.
+    platform::InfoResult info = platform::PathInfo(path);
+    if (for_writing && Denied(opened.failure) && !platform::Failed(info.failure) &&
+        ReadOnlyMode(info.info.permissions))
+      Fail(Why::kAccessDenied, name, {}, "File is read-only");
+    else
+      FailSys(opened.failure, name);
     return;
   }
   // Opened without waiting (platform::OpenPath): a pipe or terminal named like a game file

@@ -37,6 +37,7 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
   fs::create_directory("OPEN");
   ::chmod("OPEN", 0777);
   WriteFileBytes("OPEN/THEIRS.DAT", "keep", 0644);  // another user's file in a folder open to all
+  WriteFileBytes("READONLY.DAT", "keep", 0444);
   ChildResult r = InChild(
       [] {
         std::string out;
@@ -51,11 +52,13 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
         out += " " + std::to_string(LastErrorNumber());
         ReplaceFile("OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
         out += " " + std::to_string(LastErrorNumber());
+        OpenFile("READONLY.DAT", h);  // refused by the system, told as root would hear it
+        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
         return out;
       },
       false, true);
   ASSERT_FALSE(r.skipped);
-  EXPECT_EQ(r.report, "75 -1 67 67 75 75");
+  EXPECT_EQ(r.report, "75 -1 67 67 75 75 75 [READONLY.DAT: File is read-only]");
   EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
   EXPECT_EQ(ReadFileBytes("LOCKED/OLD.DAT"), "keep");
   EXPECT_EQ(Listing("OPEN"), "THEIRS.DAT");
