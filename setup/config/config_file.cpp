@@ -16,8 +16,6 @@ constexpr int kSettings = 14;
 constexpr std::size_t kLineScratch = 80;
 // ReadLine's number for a line that did not fit the scratch.
 constexpr int kLineTooLong = 83;
-// ReadLine's number at the end of the file.
-constexpr int kEndOfFile = 62;
 // Reads of at most 80 bytes a load may make: fourteen lines and the rest of long ones, some
 // 80 KiB of the file. A huge file without line ends is not read to its end (the settings
 // after the budget runs out are empty, as in a file that ends early).
@@ -89,9 +87,6 @@ bool LoadConfig(DoorConfig& cfg, std::string& problem) {
     --budget;
     std::string scratch(kLineScratch, ' ');
     cfg[n] = services::ReadLine(handle, scratch);
-    const int error = services::LastErrorNumber();
-    if (error != 0 && error != kEndOfFile && error != kLineTooLong && problem.empty())
-      problem = services::LastFailureReason();
     SkipRestOfLine(handle, budget);
   }
   if (handle != -1) services::CloseFile(handle);

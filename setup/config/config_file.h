@@ -22,7 +22,7 @@ DoorConfig& Config();
 std::string ConfigFileName();
 
 // Fills `cfg` from the file; false when there is no file (cfg is then left as it was).
-// A file that is there but cannot be read gives empty settings, and `problem` says why
+// A file that is there but cannot be opened gives empty settings, and `problem` says why
 // (it is empty otherwise). Loading reads a bounded amount of the file, however big.
 bool LoadConfig(DoorConfig& cfg);
 bool LoadConfig(DoorConfig& cfg, std::string& problem);

@@ -290,8 +290,8 @@ TEST(ConfigFile, HugeFileLoadsItsFirstLinesAndNoMore) {
 }
 
 // A file without write permission still shows its settings (it is read, not opened for
-// writing); one that cannot be read at all says why.
-TEST(ConfigFile, ReadOnlyFileLoadsAndAnUnreadableOneSaysWhy) {
+// writing); a link that leads nowhere is no file. (Unreadable files: setup/tests/faults_test.cpp.)
+TEST(ConfigFile, ReadOnlyFileLoadsItsSettings) {
   CurrentTempFolder dir;
   Session session;
   WriteFileBytes("BRIMVALE.CFG", "Big Board\r\n", 0444);

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 // Permission checks made by the system, with root's override dropped.
 TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
   fs::create_directory("LOCKED");
   WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
   WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable

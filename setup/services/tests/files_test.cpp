@@ -274,10 +274,12 @@ TEST_F(FilesTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
     EXPECT_EQ(LastErrorNumber(), 87);
     ReplaceFile(name, "new");
     EXPECT_EQ(LastErrorNumber(), 87);
-    EXPECT_EQ(ReadFileBytes(name), "keep");
     EXPECT_EQ(FileExists(name), -1);
   }
   EXPECT_EQ(Listing("."), "BRIMVALE.CFG,DOORINFO.DAT");
+  // Read back with a mode that lets a user other than root read the file.
+  ::chmod("DOORINFO.DAT", 0400);
+  for (const char* name : {"BRIMVALE.CFG", "DOORINFO.DAT"}) EXPECT_EQ(ReadFileBytes(name), "keep") << name;
 }
 
 TEST_F(FilesTest, CloseRefusesStandardHandlesAndUnknownOnes) {
