@@ -1,9 +1,11 @@
 // A private temporary folder that is the current folder of a fuzz target for the whole
-// run, so that targets writing files never touch anything else. It goes when the run ends.
+// run, so that targets writing files never touch anything else.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,18 +14,29 @@ namespace fuzz_support {
 
 // In memory where the system has such a folder: the targets flush what they write. Give
 // the fuzzer absolute corpus paths: the current folder changes with the first input.
+// The folder goes at a normal exit; libFuzzer ends without running exit handlers, so the
+// folder is named after the process and the next run removes those of runs that are over.
 inline void EnterPrivateFolder(const char* tag) {
-  static const std::string* folder = nullptr;
-  if (folder) return;
+  static bool entered = false;
+  if (entered) return;
+  entered = true;
+  namespace fs = std::filesystem;
   std::error_code ec;
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::string pattern = (base / (std::string(tag) + ".XXXXXX")).string();
-  if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) std::abort();
-  folder = new std::string(pattern);  // never freed: the clean-up at exit still needs it
-  std::atexit([] {
+  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const std::string prefix = std::string(tag) + ".";
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string pid = name.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+  static const fs::path* folder = new fs::path(base / (prefix + std::to_string(::getpid())));
+  fs::create_directory(*folder, ec);
+  if (ec || ::chdir(folder->c_str()) != 0) std::abort();
+  std::atexit([] {  // the corpus replay ends this way
     std::error_code ignored;
-    std::filesystem::remove_all(*folder, ignored);
+    fs::remove_all(*folder, ignored);
   });
 }
 
