@@ -5,6 +5,7 @@
 #include <map>
 
 #include "config/config_file.h"
+#include "config/setup_loop.h"
 #include "nodes/node_table.h"
 #include "services/field_edit.h"
 #include "services/files.h"
@@ -29,6 +30,7 @@ void ResetProgramState(platform::MemoryConsole& console) {
   services::WindowBuffer().fill(0);
   nodes::ResetNodeEditor();
   config::Config() = config::DoorConfig{};
+  config::ShowNoteWithNextHelp({});
 }
 
 void QueueKeys(platform::MemoryConsole& console, std::initializer_list<int> keys) {

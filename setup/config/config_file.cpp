@@ -16,6 +16,10 @@ constexpr int kSettings = 14;
 constexpr std::size_t kLineScratch = 80;
 // ReadLine's number for a line that did not fit the scratch.
 constexpr int kLineTooLong = 83;
+// Reads of at most 80 bytes a load may make: fourteen lines and the rest of long ones, some
+// 80 KiB of the file. A huge file without line ends is not read to its end (the settings
+// after the budget runs out are empty, as in a file that ends early).
+constexpr int kReadBudget = 1024;
 
 // Older files kept the logging switch on line 7; setting n comes from old line
 // kOldLineOf[n - 1], 0 for the settings that file did not have.
@@ -35,8 +39,9 @@ bool IsLogWord(std::string_view text) {
 
 // Throws away what is left of a line that did not fit the scratch, so that the next read
 // starts on the next line and every setting stays on its own line.
-void SkipRestOfLine(services::FileHandle handle) {
-  while (services::LastErrorNumber() == kLineTooLong) {
+void SkipRestOfLine(services::FileHandle handle, int& budget) {
+  while (services::LastErrorNumber() == kLineTooLong && budget > 0) {
+    --budget;
     std::string scratch(kLineScratch, ' ');
     services::ReadLine(handle, scratch);
   }
@@ -61,24 +66,48 @@ DoorConfig& Config() {
 std::string ConfigFileName() { return std::string(services::kGameBaseName) + ".CFG"; }
 
 bool LoadConfig(DoorConfig& cfg) {
+  std::string problem;
+  return LoadConfig(cfg, problem);
+}
+
+bool LoadConfig(DoorConfig& cfg, std::string& problem) {
+  problem.clear();
   const std::string name = ConfigFileName();
   if (!services::FileExists(name)) return false;
-  // A file that cannot be opened reads as empty lines: the reads below fail on handle -1.
+  // Read only: a file without write permission still shows its settings.
   services::FileHandle handle = -1;
-  services::OpenFile(name, handle);
+  services::OpenFileReadOnly(name, handle);
+  if (services::LastFailed()) problem = services::LastFailureReason();
+  int budget = kReadBudget;
   for (int n = 1; n <= kSettings; ++n) {
+    if (handle == -1 || budget == 0) {
+      cfg[n].clear();
+      continue;
+    }
+    --budget;
     std::string scratch(kLineScratch, ' ');
     cfg[n] = services::ReadLine(handle, scratch);
-    SkipRestOfLine(handle);
+    SkipRestOfLine(handle, budget);
   }
-  services::CloseFile(handle);
+  if (handle != -1) services::CloseFile(handle);
   UpgradeOldLayout(cfg);
   cfg[4] = Upper(cfg[4]) == "LOG" ? "Y" : "N";
   return true;
 }
 
+std::string StoredForm(std::string_view setting) {
+  std::string text(setting);
+  for (;;) {
+    text = services::TrimText(text);
+    if (text.empty() || text.back() != '\x1A') return text;
+    while (!text.empty() && text.back() == '\x1A') text.pop_back();
+  }
+}
+
+bool SavesAsOlderLayout(const DoorConfig& cfg) { return IsLogWord(StoredForm(cfg[7])); }
+
 void SaveConfig(DoorConfig& cfg) {
-  for (int n = 1; n <= kSettings; ++n) cfg[n] = services::TrimText(cfg[n]);
+  for (int n = 1; n <= kSettings; ++n) cfg[n] = StoredForm(cfg[n]);
   cfg[4] = cfg[4] == "Y" ? "LOG" : "NOLOG";
   std::string content;
   for (int n = 1; n <= kSettings; ++n) {
@@ -95,7 +124,8 @@ void SaveConfig(DoorConfig& cfg) {
     if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
     services::CloseFile(handle);
   }
-  // Written beside the old file and renamed over it: a failed save leaves the old file.
+  // Written beside the old file and renamed over it (or, in a folder that refuses new
+  // files, rewritten in place): a failed save leaves the old file.
   services::ReplaceFile(name, content);
   if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace config {
 
@@ -21,8 +22,18 @@ DoorConfig& Config();
 std::string ConfigFileName();
 
 // Fills `cfg` from the file; false when there is no file (cfg is then left as it was).
+// A file that is there but cannot be opened gives empty settings, and `problem` says why
+// (it is empty otherwise). Loading reads a bounded amount of the file, however big.
 bool LoadConfig(DoorConfig& cfg);
+bool LoadConfig(DoorConfig& cfg, std::string& problem);
 // Writes the file; on failure the old file stays as it was and the program ends.
 void SaveConfig(DoorConfig& cfg);
+
+// A setting as SaveConfig writes it: without blanks and NUL bytes around it and without
+// final 0x1A bytes, which the line reader would drop on the next load.
+std::string StoredForm(std::string_view setting);
+// Setting 7 would be saved as LOG or NOLOG (in any letter case): the next load would take
+// the file for the older layout and move the settings about. The editor never saves it.
+bool SavesAsOlderLayout(const DoorConfig& cfg);
 
 }  // namespace config

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/setup_loop.h"
 #include "nodes/node_table.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
@@ -27,6 +28,13 @@ char AskYesNo() {
   }
 }
 
+// The editor could not open the table (another user's file or link, no permission): the
+// sysop is told why while setting 11 is edited again, and nothing of the session is lost.
+void EditOrSayWhy(const std::string& file_name) {
+  if (nodes::EditNodeTable(file_name, Config()[5])) return;
+  ShowNoteWithNextHelp({" The node table cannot be opened: ", " " + services::LastFailureText() + " "});
+}
+
 }  // namespace
 
 void CheckNodeTableFolder(services::KeyCode& exit_key) {
@@ -43,7 +51,7 @@ void CheckNodeTableFolder(services::KeyCode& exit_key) {
   if (present) {
     if (exit_key == services::key::kEnter) {
       services::HideCursor();
-      nodes::EditNodeTable(file_name, Config()[5]);
+      EditOrSayWhy(file_name);
       services::ShowCursor();
       exit_key = 0;
     }
@@ -61,7 +69,7 @@ void CheckNodeTableFolder(services::KeyCode& exit_key) {
     }
     nodes::CreateNodeTable(folder);
     RestoreNoteWindow();
-    nodes::EditNodeTable(file_name, Config()[5]);
+    EditOrSayWhy(file_name);
     return;
   }
   // A folder that cannot be searched (missing, a drive letter, no permission).

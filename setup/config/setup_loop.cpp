@@ -3,11 +3,13 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/folder_check.h"
 #include "config/pickers.h"
 #include "services/field_edit.h"
+#include "services/files.h"
 #include "services/screen_lib.h"
 
 namespace config {
@@ -71,6 +73,27 @@ constexpr int kHelpTop = 18, kHelpLeft = 4, kHelpBottom = 22, kHelpRight = 77;
 
 constexpr std::string_view kMissingFileNotice = " Configuration File Not Found, Editing New File ";
 constexpr int kNoticeRow = 20, kNoticeColumn = 16;
+constexpr int kNoteAttribute = services::MakeAttribute(15, 4);  // bright white on red
+constexpr int kSettingSeven = 7;
+
+// A note for the sysop, drawn after the next help text on the last rows of the help area;
+// it stays until the help area is drawn again.
+std::vector<std::string>& PendingNote() {
+  static std::vector<std::string> note;
+  return note;
+}
+
+// The lines centred on the last rows of the help area, which are blanked first.
+void DrawNote(const std::vector<std::string>& lines) {
+  const int width = kHelpRight - kHelpLeft + 1;
+  const int top = kHelpBottom - static_cast<int>(lines.size()) + 1;
+  services::ScrollDown(top, kHelpLeft, kHelpBottom, kHelpRight, static_cast<int>(lines.size()), 0);
+  int row = top;
+  for (const std::string& line : lines) {
+    const std::string text = line.substr(0, static_cast<std::size_t>(width));
+    services::PutText(text, row++, kHelpLeft + (width - static_cast<int>(text.size())) / 2, kNoteAttribute);
+  }
+}
 
 const FieldSpec& Field(int setting) { return kFields[static_cast<std::size_t>(setting - 1)]; }
 
@@ -92,6 +115,26 @@ void ShowStoredValues(const DoorConfig& cfg) {
   }
 }
 
+// Before the sysop edits anything: a configuration that is there but cannot be read, or one
+// that cannot be saved, is told in the help area until a key is pressed.
+void ShowStartupProblem(bool found, const std::string& unreadable) {
+  std::vector<std::string> note;
+  if (!unreadable.empty()) {
+    note = {" " + ConfigFileName() + " cannot be read: " + unreadable + " ",
+            " Its settings start empty, and it will not be saved over. "};
+  } else {
+    services::CheckReplaceable(ConfigFileName());
+    if (!services::LastFailed()) return;
+    note = {found ? " Changes to " + ConfigFileName() + " cannot be saved: "
+                  : " " + ConfigFileName() + " cannot be created: ",
+            " " + services::LastFailureText() + " "};
+  }
+  note.push_back(" Press any key ");
+  BlankHelpArea();
+  DrawNote(note);
+  services::WaitKey();
+}
+
 void ShowMissingFileNotice() {
   services::PutText(kMissingFileNotice, kNoticeRow, kNoticeColumn, services::MakeAttribute(15, 4));
   services::WaitTicks(kNoticeTicks);
@@ -99,13 +142,24 @@ void ShowMissingFileNotice() {
                     services::MakeAttribute(15, 0));
 }
 
-// Returns only when the sysop goes back to the loop with Escape.
-void ExitPrompt() {
+// The note of a setting 7 that would make the file read as the older layout.
+void NoteSettingSeven() {
+  ShowNoteWithNextHelp({" Setting 7 cannot be LOG or NOLOG: ",
+                        " the file would be read as the older layout and its settings moved. "});
+}
+
+// Returns only when the sysop goes back to the loop: with Escape, to setting `s`; to
+// setting 7 when it would be saved as LOG or NOLOG (a value from an older file).
+int ExitPrompt(int s) {
   BlankHelpArea();
   services::ShowScreen(kExitQuestionScreen, 0);
   for (;;) {
     const KeyCode k = services::WaitKey();
     if (k == 'Y' || k == 'y') {
+      if (SavesAsOlderLayout(Config())) {
+        NoteSettingSeven();
+        return kSettingSeven;
+      }
       BlankHelpArea();
       services::ShowScreen(kSavingScreen, 0);
       SaveConfig(Config());
@@ -119,7 +173,7 @@ void ExitPrompt() {
       services::ClearScreen();
       services::EndProgram(0, nullptr);
     }
-    if (k == services::key::kEscape) return;
+    if (k == services::key::kEscape) return s;
   }
 }
 
@@ -130,8 +184,16 @@ bool RunsRule(KeyCode k) {
 
 }  // namespace
 
-void FillSetting8(KeyCode&) {
+void ShowNoteWithNextHelp(std::vector<std::string> lines) { PendingNote() = std::move(lines); }
+
+void FillSetting8(KeyCode& exit_key) {
   DoorConfig& cfg = Config();
+  // Refused where it is typed: saved, it would turn the file into an older one.
+  if (SavesAsOlderLayout(cfg)) {
+    NoteSettingSeven();
+    exit_key = 0;
+    return;
+  }
   const std::size_t dot = cfg[7].find('.');
   if (dot == std::string::npos || !services::TrimText(cfg[8]).empty()) return;
   cfg[8] = cfg[7].substr(0, dot + 1);
@@ -140,10 +202,13 @@ void FillSetting8(KeyCode&) {
 void RunSetup() {
   services::ShowScreen(kSetupScreen, 1);
   DoorConfig& cfg = Config();
-  if (LoadConfig(cfg))
+  std::string unreadable;
+  const bool found = LoadConfig(cfg, unreadable);
+  if (found)
     ShowStoredValues(cfg);
   else
     ShowMissingFileNotice();
+  ShowStartupProblem(found, unreadable);
 
   int s = 1;
   KeyCode key = 0;
@@ -151,6 +216,10 @@ void RunSetup() {
     const FieldSpec& f = Field(s);
     BlankHelpArea();
     services::ShowScreen(f.help_screen, 0);
+    if (!PendingNote().empty()) {
+      DrawNote(PendingNote());
+      PendingNote().clear();
+    }
     FitToWidth(cfg[s], f.width);
     int used = 0;
     services::EditField(cfg[s], used, key, f.numeric, f.upper_case, RestingAttribute(f), kEditAttribute, f.row,
@@ -162,7 +231,7 @@ void RunSetup() {
     else if (key == services::key::kUp)
       s = s == 1 ? kSettingCount : s - 1;
     else if (key == services::key::kEscape)
-      ExitPrompt();
+      s = ExitPrompt(s);
     // Any other key (a rule's 0, Tab, PgUp, a function key, a character typed into the
     // last position) edits the same setting again, with that key as the entry mode.
   }

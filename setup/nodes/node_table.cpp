@@ -105,22 +105,35 @@ void ReadNode(services::FileHandle handle, std::int32_t node, NodeRecord& record
 
 // Writing a node beyond the end of a short table would leave a hole of zero bytes, which the
 // game would take for records. The missing records in between are written first as what the
-// editor showed for them: their surviving bytes, the rest blanks. False when a write failed.
+// editor showed for them: their surviving bytes, the rest blanks. They go with the node in
+// one write, and a write that fails cuts the file back to its old length, so the table
+// always holds whole records. False when the node was not written.
 bool WriteNode(services::FileHandle handle, std::int32_t node, NodeRecord& record) {
-  NodeRecord scratch;
-  std::int32_t whole = node - 1;  // the last record before `node` that is complete in the file
-  while (whole >= 1) {
-    ReadNode(handle, whole, scratch);
-    if (!services::LastFailed()) break;
-    --whole;
+  const std::uint32_t length = services::FileLength(handle);
+  if (services::LastFailed()) return false;
+  const std::int32_t whole = static_cast<std::int32_t>(length / kNodeRecordLength);
+  if (node <= whole + 1) {
+    services::WriteRecord(handle, Bytes(record), node, kNodeRecordLength);
+  } else {
+    std::string span;
+    NodeRecord scratch;
+    for (std::int32_t n = whole + 1; n < node; ++n) {
+      // Only a record cut short has bytes in the file; the others are blank.
+      if (n == whole + 1 && length % kNodeRecordLength != 0)
+        ReadNode(handle, n, scratch);
+      else
+        BlankRecord(scratch);
+      const auto bytes = Bytes(scratch);
+      span.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const auto bytes = Bytes(record);
+    span.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    services::SeekFile(handle, whole * kNodeRecordLength);
+    if (!services::LastFailed()) services::WriteText(handle, span);
   }
-  for (std::int32_t n = whole + 1; n < node; ++n) {
-    ReadNode(handle, n, scratch);
-    services::WriteRecord(handle, Bytes(scratch), n, kNodeRecordLength);
-    if (services::LastFailed()) return false;
-  }
-  services::WriteRecord(handle, Bytes(record), node, kNodeRecordLength);
-  return !services::LastFailed();
+  if (!services::LastFailed()) return true;
+  if (services::FileLength(handle) > length) services::TruncateFile(handle, length);
+  return false;
 }
 
 void BlankHelp() { services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0); }
@@ -250,7 +263,7 @@ void CreateNodeTable(std::string_view folder) {
   if (services::LastFailed()) services::FatalStop(0, "node table not created");
 }
 
-void EditNodeTable(std::string_view file_name, std::string_view board_name) {
+bool EditNodeTable(std::string_view file_name, std::string_view board_name) {
   const std::string board = services::TrimText(board_name);
   services::SaveWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
   std::array<std::uint8_t, 2 * platform::kScreenCols> keys_row{};
@@ -259,7 +272,12 @@ void EditNodeTable(std::string_view file_name, std::string_view board_name) {
   ShowHelp(0);
   services::FileHandle handle = -1;
   services::OpenFile(file_name, handle);
-  if (services::LastFailed()) services::FatalStop(0, "node table not opened");
+  if (services::LastFailed()) {
+    // Nothing is lost by going back: the caller tells the sysop why (LastFailureText).
+    services::RestoreWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
+    services::RestoreWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
+    return false;
+  }
 
   NodeRecord record;  // the highlighted node
   std::int32_t node = 1;
@@ -306,7 +324,7 @@ void EditNodeTable(std::string_view file_name, std::string_view board_name) {
         services::RestoreWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(),
                                 0);
         services::RestoreWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
-        return;
+        return true;
       default:
         break;
     }

@@ -24,8 +24,9 @@ void CreateNodeTable(std::string_view folder);
 
 // The full-screen list editor over an existing node table file. `board` is the board
 // software's name (setting 5 of the configuration): it decides the folder a node is offered
-// when it has none.
-void EditNodeTable(std::string_view file_name, std::string_view board);
+// when it has none. False when the file could not be opened for reading and writing: the
+// window is given back at once and LastFailureText says why.
+bool EditNodeTable(std::string_view file_name, std::string_view board);
 
 // Forgets the line the editor's row painter drew last, as at the start of a run: lets tests
 // run the editor again in one process.

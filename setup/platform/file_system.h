@@ -73,7 +73,8 @@ struct SysFile {
 
 inline bool IsOpen(SysFile file) { return file.native != -1; }
 
-// Files are never inherited by child programs and never become a controlling terminal.
+// Files are never inherited by child programs, never become a controlling terminal and
+// never wait to open (a pipe without a writer fails instead of waiting).
 enum OpenFlags : unsigned {
   kOpenRead = 1u << 0,
   kOpenWrite = 1u << 1,
@@ -88,8 +89,13 @@ struct OpenResult {
 // `flags` from OpenFlags. A new file gets read and write for everybody, less the umask.
 OpenResult OpenPath(const std::string& path, unsigned flags);
 // Creates a file of its own beside `target` (its name ends up in `temp_path`), readable and
-// writable by the owner only.
+// writable by the owner only. The program holds it until it closes it: RemoveStaleTemps
+// leaves a held one alone.
 OpenResult CreateTempBeside(const std::string& target, std::string& temp_path);
+// Removes the files CreateTempBeside made for `target` that no running program holds any
+// more (left by a save that was killed): only this user's regular files with such a name.
+// Failures are ignored; a file that stays does no harm.
+void RemoveStaleTemps(const std::string& target);
 // The file is released even when closing reports a failure.
 SysFailure Close(SysFile file);
 
@@ -126,6 +132,7 @@ struct FileInfo {
   std::uint32_t permissions = 0;  // POSIX permission bits (07777)
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint64_t size = 0;  // in bytes
 };
 
 struct InfoResult {
@@ -136,6 +143,10 @@ struct InfoResult {
 InfoResult PathInfo(const std::string& path);  // follows links: never kLink
 InfoResult LinkInfo(const std::string& path);  // the name itself
 InfoResult OpenFileInfo(SysFile file);
+// A link (LinkInfo) the file services may follow: one owned by the user running the
+// program or by the system's administrator (root). Another user's link could lead a save
+// onto any file this user may write.
+bool MayFollowLink(const FileInfo& link);
 
 struct PathResult {
   std::string path;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,7 @@ InfoResult InfoOf(int status, const struct stat& st) {
   r.info.permissions = st.st_mode & 07777;
   r.info.owner = st.st_uid;
   r.info.group = st.st_gid;
+  r.info.size = static_cast<std::uint64_t>(st.st_size);
   return r;
 }
 
@@ -114,7 +116,7 @@ std::string FailureText(const SysFailure& failure) { return std::strerror(failur
 OpenResult OpenPath(const std::string& path, unsigned flags) {
   int how = O_RDONLY;
   if (flags & kOpenWrite) how = (flags & kOpenRead) ? O_RDWR : O_WRONLY;
-  how |= O_CLOEXEC | O_NOCTTY;
+  how |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (flags & kOpenCreateNew) how |= O_CREAT | O_EXCL;
   OpenResult r;
   int fd = OpenRetry(path.c_str(), how, (flags & kOpenCreateNew) ? 0666 : 0);
@@ -125,20 +127,66 @@ OpenResult OpenPath(const std::string& path, unsigned flags) {
   return r;
 }
 
-OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+// ".NAME.XXXXXX" beside NAME: the folder part with a slash, and the name.
+std::string TempPrefix(const std::string& target, std::string& folder) {
   std::size_t slash = target.rfind('/');
   std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-  temp_path = target.substr(0, leaf);
-  temp_path += '.';
-  temp_path.append(target, leaf);
-  temp_path += ".XXXXXX";
+  folder = target.substr(0, leaf);
+  return "." + target.substr(leaf) + ".";
+}
+
+constexpr std::size_t kTempSuffix = 6;  // mkostemp's XXXXXX
+
+// A temporary file is held with an exclusive flock for as long as its program has it open;
+// the kernel lets go when the program ends, however it ends. A temporary file whose lock
+// can be taken is therefore stale.
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
   OpenResult r;
-  int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
-  if (fd < 0)
-    r.failure = LastError();
-  else
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp_path = folder + prefix + std::string(kTempSuffix, 'X');
+    int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
+    if (fd < 0) {
+      r.failure = LastError();
+      return r;
+    }
+    // Blocks only while another save's clean-up holds the new file for its unlink.
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      // Another save took it for a stale one between its creation and the lock.
+      ::close(fd);
+      continue;
+    }
     r.file = FromFd(fd);
+    return r;
+  }
+  r.failure = FromErrno(EEXIST);
   return r;
+}
+
+void RemoveStaleTemps(const std::string& target) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string path = folder + std::string(name);
+    int fd = OpenRetry(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // Linux releases the descriptor even when close fails, and EINTR from close is no loss.
@@ -224,6 +272,8 @@ InfoResult OpenFileInfo(SysFile file) {
   int status = ::fstat(Fd(file), &st);
   return InfoOf(status, st);
 }
+
+bool MayFollowLink(const FileInfo& link) { return link.owner == ::geteuid() || link.owner == 0; }
 
 PathResult RealPath(const std::string& path) {
   PathResult r;

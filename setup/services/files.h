@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace services {
 
@@ -18,11 +19,13 @@ using FileHandle = std::int16_t;
 
 // -1 when at least one file (not a folder) matches; the name may hold ? and *.
 int FileExists(std::string_view name);
-// Opens an existing file for reading and writing; handle -1 on failure.
+// Opens an existing file for reading and writing; handle -1 on failure. A name that is a
+// link opens only when the link belongs to the user running the program or to root
+// (another user's link: 75). Nothing waits: reading a pipe or terminal fails instead.
 void OpenFile(std::string_view name, FileHandle& handle);
-// Opens an existing regular file for reading only, for a file the program never writes (a
-// read-only or another user's readable file opens); handle -1 on failure.
-void OpenFileForReading(std::string_view name, FileHandle& handle);
+// The same for reading only, for a file the program never writes: a read-only file,
+// another user's readable file or a link to a shared copy opens. Only a regular file opens.
+void OpenFileReadOnly(std::string_view name, FileHandle& handle);
 // The existing file (not a folder) `name` as it is spelled on disk ("nodes/doorinfo.dat" for
 // "NODES\DOORINFO.DAT"), a name the operations take again without searching any folder;
 // empty when there is none (FileError 53, or 76 for a missing folder).
@@ -42,20 +45,41 @@ void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t 
 void WriteText(FileHandle handle, std::string_view text);
 void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length);
 void SeekFile(FileHandle handle, std::int32_t position);
+// The file's length in bytes (positions are 32-bit: a longer file gives 4 GiB - 1).
+std::uint32_t FileLength(FileHandle handle);
+// Cuts the file to `length` bytes (or makes it that long).
+void TruncateFile(FileHandle handle, std::uint32_t length);
 
 // Replaces the whole file `name` with `content` so that it is never lost or half-written:
 // a temporary file beside it is written, flushed and renamed over it (an existing file's
-// permission bits are kept). On failure the old file is untouched, the temporary file is
-// gone and FileError holds the number.
+// permission bits are kept), and temporary files a killed save left for this name go. An
+// existing file in a folder that refuses new files is written in place instead (in one
+// write, flushed and cut to length; the old bytes are put back when that fails). On
+// failure the old file is there as it was, the temporary file is gone and FileError holds
+// the number. When only the flush of the folder after the rename fails, the new file is in
+// place and that is no failure: a line goes to FileWarnings.
 void ReplaceFile(std::string_view name, std::string_view content);
+// Looks, without writing anything, whether ReplaceFile of `name` would be refused for lack
+// of rights or of a writable file system; FileError tells (0: it would be let through).
+void CheckReplaceable(std::string_view name);
 
 int LastFailed();       // -1 when FileError is not 0
 int LastErrorNumber();  // FileError
 // The file and the system's reason of the last failure, for a message ("BRIMVALE.CFG: No
 // space left on device"); empty after a success.
 std::string LastFailureText();
+// The reason alone ("No space left on device").
+std::string LastFailureReason();
 
-// Resets FileError and closes every open handle (a new program run, for tests).
+// What the sysop should know although the operation succeeded, one line each, in order.
+// They go to standard error when the program ends ("bh_setup: warning: ...", after the
+// terminal is given back), through WriteFileWarnings.
+const std::vector<std::string>& FileWarnings();
+// Writes FileWarnings to standard error; runs by itself when the program ends.
+void WriteFileWarnings();
+
+// Resets FileError, forgets the warnings and closes every open handle (a new program run,
+// for tests).
 void ResetFileServices();
 
 }  // namespace services

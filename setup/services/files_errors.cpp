@@ -1,8 +1,12 @@
 // Error numbers: the one table, FileError and the reason of the last failure.
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "common/visible_text.h"
 #include "services/files_internal.h"
 
 namespace services {
@@ -71,6 +75,9 @@ Why WhyOfSysError(SysError error) {
 struct ErrorState {
   std::uint16_t error = 0;
   std::string failure_text;
+  std::size_t reason_at = 0;  // where the reason starts in failure_text
+  std::vector<std::string> warnings;
+  bool warnings_at_exit = false;
 };
 
 ErrorState& State() {
@@ -83,7 +90,21 @@ ErrorState& State() {
 void ClearError() {
   State().error = 0;
   State().failure_text.clear();
+  State().reason_at = 0;
 }
+
+void AppendToFailure(std::string_view more) { State().failure_text += more; }
+
+void Warn(std::string text) {
+  ErrorState& s = State();
+  s.warnings.push_back(std::move(text));
+  if (!s.warnings_at_exit) {
+    s.warnings_at_exit = true;
+    std::atexit(WriteFileWarnings);
+  }
+}
+
+void ClearWarnings() { State().warnings.clear(); }
 
 void Fail(Why why, std::string_view name, platform::SysFailure sys, const char* text) {
   ErrorState& s = State();
@@ -91,6 +112,7 @@ void Fail(Why why, std::string_view name, platform::SysFailure sys, const char* 
   s.error = rule.number;
   s.failure_text.assign(name);
   s.failure_text += ": ";
+  s.reason_at = s.failure_text.size();
   if (text)
     s.failure_text += text;
   else if (platform::Failed(sys))
@@ -108,5 +130,20 @@ int LastFailed() { return internal::State().error != 0 ? -1 : 0; }
 int LastErrorNumber() { return internal::State().error; }
 
 std::string LastFailureText() { return internal::State().failure_text; }
+
+std::string LastFailureReason() { return internal::State().failure_text.substr(internal::State().reason_at); }
+
+const std::vector<std::string>& FileWarnings() { return internal::State().warnings; }
+
+// Each line whole in one write, after the terminal has been given back (the program's end
+// runs this once the back end has restored the terminal).
+void WriteFileWarnings() {
+  for (const std::string& warning : internal::State().warnings) {
+    // Names in it come from the configuration: control bytes are shown, never sent.
+    const std::string line = common::VisibleText("bh_setup: warning: " + warning) + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+  internal::State().warnings.clear();
+}
 
 }  // namespace services

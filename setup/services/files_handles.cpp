@@ -136,8 +136,11 @@ bool CloseChecked(platform::SysFile file, std::string_view name) {
 
 }  // namespace
 
-void OpenFile(std::string_view name, FileHandle& handle) {
-  OperationFrame frame;
+namespace {
+
+// OpenFile and OpenFileReadOnly: an existing file, through a link only when the link may be
+// followed.
+void OpenExisting(std::string_view name, FileHandle& handle, bool for_writing) {
   handle = -1;
   Where where;
   if (!FindFolder(name, where)) return;
@@ -151,72 +154,61 @@ void OpenFile(std::string_view name, FileHandle& handle) {
     Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
     return;
   }
+  if (!LinkMayBeFollowed(path, name)) return;
+  if (!for_writing) {
+    // A folder opens for reading on POSIX: only a regular file is taken.
+    platform::InfoResult kind = platform::PathInfo(path);
+    if (platform::Failed(kind.failure)) {
+      FailSys(kind.failure, name);
+      return;
+    }
+    if (kind.info.kind == platform::FileKind::kFolder) {
+      Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+      return;
+    }
+    if (kind.info.kind != platform::FileKind::kFile) {
+      Fail(Why::kAccessDenied, name, {}, "Not a regular file");
+      return;
+    }
+  }
   int index = 0;
   while (index < kHandleSlots && InUse(Slots()[static_cast<std::size_t>(index)])) ++index;
   if (index == kHandleSlots) {
     Fail(Why::kNoFreeHandle, name);
     return;
   }
-  platform::OpenResult opened = platform::OpenPath(path, platform::kOpenRead | platform::kOpenWrite);
+  platform::OpenResult opened =
+      platform::OpenPath(path, for_writing ? platform::kOpenRead | platform::kOpenWrite : platform::kOpenRead);
   if (platform::Failed(opened.failure)) {
-    FailSys(opened.failure, name);
+    // Refused for a file without any write permission: say so, as root would hear it.
+    platform::InfoResult info = platform::PathInfo(path);
+    if (for_writing && Denied(opened.failure) && !platform::Failed(info.failure) &&
+        ReadOnlyMode(info.info.permissions))
+      Fail(Why::kAccessDenied, name, {}, "File is read-only");
+    else
+      FailSys(opened.failure, name);
     return;
   }
+  // Opened without waiting (platform::OpenPath): a pipe or terminal named like a game file
+  // gives failed reads instead of a wait no signal ends.
   platform::FileInfo info;
-  if (!WritableOpen(opened.file, name, Why::kAccessDenied, info)) return;
+  if (for_writing && !WritableOpen(opened.file, name, Why::kAccessDenied, info)) return;
   OpenSlot& slot = Slots()[static_cast<std::size_t>(index)];
   slot.file = opened.file;
   slot.name.assign(name);
   handle = static_cast<FileHandle>(kFirstHandle + index);
 }
 
-// For a file the program only reads (the screen library): no write access is asked for, so
-// a read-only file, another user's readable file or a link to a shared copy opens.
-void OpenFileForReading(std::string_view name, FileHandle& handle) {
+}  // namespace
+
+void OpenFile(std::string_view name, FileHandle& handle) {
   OperationFrame frame;
-  handle = -1;
-  Where where;
-  if (!FindFolder(name, where)) return;
-  if (where.leaf.empty()) {
-    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
-    return;
-  }
-  bool exists = false;
-  const std::string path = LeafPath(where, exists);
-  if (!exists) {
-    Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
-    return;
-  }
-  // A folder opens for reading on POSIX, and a FIFO would wait for a writer: only a regular
-  // file is opened.
-  platform::InfoResult kind = platform::PathInfo(path);
-  if (platform::Failed(kind.failure)) {
-    FailSys(kind.failure, name);
-    return;
-  }
-  if (kind.info.kind == platform::FileKind::kFolder) {
-    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
-    return;
-  }
-  if (kind.info.kind != platform::FileKind::kFile) {
-    Fail(Why::kAccessDenied, name, {}, "Not a regular file");
-    return;
-  }
-  int index = 0;
-  while (index < kHandleSlots && InUse(Slots()[static_cast<std::size_t>(index)])) ++index;
-  if (index == kHandleSlots) {
-    Fail(Why::kNoFreeHandle, name);
-    return;
-  }
-  platform::OpenResult opened = platform::OpenPath(path, platform::kOpenRead);
-  if (platform::Failed(opened.failure)) {
-    FailSys(opened.failure, name);
-    return;
-  }
-  OpenSlot& slot = Slots()[static_cast<std::size_t>(index)];
-  slot.file = opened.file;
-  slot.name.assign(name);
-  handle = static_cast<FileHandle>(kFirstHandle + index);
+  OpenExisting(name, handle, true);
+}
+
+void OpenFileReadOnly(std::string_view name, FileHandle& handle) {
+  OperationFrame frame;
+  OpenExisting(name, handle, false);
 }
 
 void CreateEmptyFile(std::string_view name) {
@@ -229,6 +221,7 @@ void CreateEmptyFile(std::string_view name) {
   }
   bool exists = false;
   std::string path = LeafPath(where, exists);
+  if (exists && !LinkMayBeFollowed(path, name)) return;
   platform::OpenResult opened;
   if (!exists) {
     opened = platform::OpenPath(path, platform::kOpenWrite | platform::kOpenCreateNew);
@@ -292,19 +285,38 @@ std::string ReadLine(FileHandle handle, std::string& scratch) {
     Fail(Why::kShortRead, slot->name, {}, "End of file");
     return {};
   }
+  // A line ends at CR LF, at LF alone or at CR alone (files written by DOS, Unix and old
+  // Mac tools); the bytes after its end belong to the next line.
   std::string_view text(scratch.data(), n);
-  std::size_t cr = text.find('\r');
-  std::string line(cr == std::string_view::npos ? text : text.substr(0, cr));
-  if (cr != std::string_view::npos) {
-    // The byte after the carriage return is taken as the line feed without looking at it.
-    platform::PositionResult after = platform::SeekTo(slot->file, start.position + cr + 2);
+  std::size_t end = text.find_first_of("\r\n");
+  std::string line(end == std::string_view::npos ? text : text.substr(0, end));
+  if (end != std::string_view::npos) {
+    std::uint64_t next = start.position + end + 1;
+    if (text[end] == '\r') {
+      char after = 0;
+      std::size_t have = 0;
+      if (end + 1 < n) {
+        after = text[end + 1];
+        have = 1;
+      } else {
+        // The CR was the last byte read; the file stands just after it.
+        platform::CountResult peek = platform::ReadAll(slot->file, &after, 1);
+        if (platform::Failed(peek.failure)) {
+          FailSys(peek.failure, slot->name);
+          return {};
+        }
+        have = peek.count;
+      }
+      if (have == 1 && after == '\n') ++next;
+    }
+    platform::PositionResult after = platform::SeekTo(slot->file, next);
     if (platform::Failed(after.failure)) {
       FailSys(after.failure, slot->name);
       return {};
     }
   }
   if (!line.empty() && line.back() == '\x1A') line.pop_back();
-  if (cr == std::string_view::npos && n == capacity) Fail(Why::kZeroLength, slot->name, {}, "Line too long");
+  if (end == std::string_view::npos && n == capacity) Fail(Why::kZeroLength, slot->name, {}, "Line too long");
   return line;
 }
 
@@ -364,12 +376,33 @@ void SeekFile(FileHandle handle, std::int32_t position) {
   if (OpenSlot* slot = UseHandle(handle)) SeekTo(*slot, static_cast<std::uint32_t>(position));
 }
 
+std::uint32_t FileLength(FileHandle handle) {
+  OperationFrame frame;
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot) return 0;
+  platform::InfoResult r = platform::OpenFileInfo(slot->file);
+  if (platform::Failed(r.failure)) {
+    FailSys(r.failure, slot->name);
+    return 0;
+  }
+  return r.info.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r.info.size);
+}
+
+void TruncateFile(FileHandle handle, std::uint32_t length) {
+  OperationFrame frame;
+  OpenSlot* slot = UseHandle(handle);
+  if (!slot) return;
+  if (platform::SysFailure sys = platform::Truncate(slot->file, length); platform::Failed(sys))
+    FailSys(sys, slot->name);
+}
+
 void ResetFileServices() {
   for (OpenSlot& slot : Slots()) {
     if (InUse(slot)) platform::Close(slot.file);
     slot = OpenSlot{};
   }
   ClearError();
+  ClearWarnings();
 }
 
 }  // namespace services

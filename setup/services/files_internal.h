@@ -49,6 +49,11 @@ void Fail(Why why, std::string_view name, platform::SysFailure sys = {}, const c
 // Records a failure the system reported, numbered by the table.
 void FailSys(platform::SysFailure sys, std::string_view name);
 void ClearError();
+// Adds `more` to the reason of the failure just recorded.
+void AppendToFailure(std::string_view more);
+// Adds a line to FileWarnings.
+void Warn(std::string text);
+void ClearWarnings();
 
 // The system refused for lack of rights (EACCES or EPERM on POSIX).
 inline bool Denied(const platform::SysFailure& sys) {
@@ -79,6 +84,10 @@ bool FindFolder(std::string_view name, Where& where);
 // The path of the file `where` names: the entry on disk whatever its letter case, or the
 // name as written when there is none. `exists` tells which.
 std::string LeafPath(const Where& where, bool& exists);
+
+// A name that is a link is followed only when platform::MayFollowLink allows it; otherwise
+// records 75 and returns false. Anything else, a link that leads nowhere too, passes.
+bool LinkMayBeFollowed(const std::string& path, std::string_view name);
 
 // No write permission bit at all: read-only for everybody, root included.
 inline bool ReadOnlyMode(std::uint32_t permissions) { return (permissions & 0222) == 0; }

@@ -169,6 +169,15 @@ std::string LeafPath(const Where& where, bool& exists) {
   return Join(where.folder, exists ? found : where.leaf);
 }
 
+bool LinkMayBeFollowed(const std::string& path, std::string_view name) {
+  platform::InfoResult link = platform::LinkInfo(path);
+  if (platform::Failed(link.failure) || link.info.kind != platform::FileKind::kLink ||
+      platform::MayFollowLink(link.info))
+    return true;
+  Fail(Why::kAccessDenied, name, {}, "Link owned by another user, not followed");
+  return false;
+}
+
 }  // namespace internal
 
 using namespace internal;

@@ -1,5 +1,7 @@
 // Whole-file replace: the new content goes to a temporary file beside the old one, reaches
-// the disk, and one rename puts it in place, so the file is never lost or half-written.
+// the disk, and one rename puts it in place, so the file is never lost or half-written. A
+// folder that refuses new files leaves only the old way: the file written in place.
+#include <algorithm>
 #include <string>
 
 #include "services/files_internal.h"
@@ -8,60 +10,153 @@ namespace services {
 
 using namespace internal;
 
-void ReplaceFile(std::string_view name, std::string_view content) {
-  OperationFrame frame;
+namespace {
+
+// What ReplaceFile is about to replace: the file on disk, a link's target in its own folder.
+struct Target {
+  std::string path;
+  std::string folder;
+  bool exists = false;
+  platform::FileInfo old;
+};
+
+// Finds the target and checks that this user may replace it. On refusal records it and
+// returns false.
+bool FindTarget(std::string_view name, Target& t) {
   Where where;
-  if (!FindFolder(name, where)) return;
+  if (!FindFolder(name, where)) return false;
   if (where.leaf.empty()) {
     Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    return false;
+  }
+  bool found = false;
+  t.path = LeafPath(where, found);
+  t.folder = where.folder;
+  platform::InfoResult old = platform::PathInfo(t.path);
+  // A link that leads nowhere is not followed: the new file takes the link's place.
+  t.exists = !platform::Failed(old.failure);
+  if (!t.exists) return true;
+  t.old = old.info;
+  if (!LinkMayBeFollowed(t.path, name)) return false;
+  // A link is followed: the file it leads to is replaced, in that file's own folder.
+  platform::InfoResult link = platform::LinkInfo(t.path);
+  if (!platform::Failed(link.failure) && link.info.kind == platform::FileKind::kLink) {
+    platform::PathResult real = platform::RealPath(t.path);
+    if (platform::Failed(real.failure)) {
+      FailSys(real.failure, name);
+      return false;
+    }
+    t.path = std::move(real.path);
+    std::size_t slash = t.path.rfind('/');
+    t.folder = slash == 0 ? "/" : t.path.substr(0, slash);
+  }
+  if (t.old.kind != platform::FileKind::kFile) {
+    Fail(Why::kAccessDenied, name, {}, "Not a regular file");
+    return false;
+  }
+  if (ReadOnlyMode(t.old.permissions)) {
+    Fail(Why::kReadOnlyFile, name);
+    return false;
+  }
+  // The rename needs only the folder's permission: a file this user may not write is not
+  // replaced either.
+  if (platform::SysFailure sys = platform::CheckWritable(t.path); platform::Failed(sys)) {
+    FailSys(sys, name);
+    return false;
+  }
+  return true;
+}
+
+// The folder refuses a new file: the sysop is told which folder, not the file's name.
+void FailFolderRefuses(const Target& t, platform::SysFailure sys) {
+  platform::PathResult real = platform::RealPath(t.folder);
+  const std::string folder = platform::Failed(real.failure) ? t.folder : real.path;
+  Fail(Why::kCreateDenied, "cannot create a file in the folder " + folder, sys);
+}
+
+// The original program's way, for an existing file in a folder that refuses new files: the
+// whole content in one write from the start, cut to its length and flushed. When a step
+// fails, the bytes it may have changed are written back.
+void WriteInPlace(std::string_view name, const Target& t, std::string_view content) {
+  platform::OpenResult opened = platform::OpenPath(t.path, platform::kOpenRead | platform::kOpenWrite);
+  if (platform::Failed(opened.failure)) {
+    FailSys(opened.failure, name);
     return;
   }
-  bool exists = false;
-  std::string target = LeafPath(where, exists);
-  std::string folder = where.folder;
-  platform::InfoResult old = platform::PathInfo(target);
-  exists = !platform::Failed(old.failure);
-  if (exists) {
-    // A link is followed: the file it leads to is replaced, in that file's own folder.
-    platform::InfoResult link = platform::LinkInfo(target);
-    if (!platform::Failed(link.failure) && link.info.kind == platform::FileKind::kLink) {
-      platform::PathResult real = platform::RealPath(target);
-      if (platform::Failed(real.failure)) {
-        FailSys(real.failure, name);
-        return;
-      }
-      target = std::move(real.path);
-      std::size_t slash = target.rfind('/');
-      folder = slash == 0 ? "/" : target.substr(0, slash);
-    }
-    if (old.info.kind != platform::FileKind::kFile) {
+  platform::SysFile file = opened.file;
+  platform::InfoResult info = platform::OpenFileInfo(file);
+  if (platform::Failed(info.failure) || info.info.kind != platform::FileKind::kFile) {
+    if (platform::Failed(info.failure))
+      FailSys(info.failure, name);
+    else
       Fail(Why::kAccessDenied, name, {}, "Not a regular file");
-      return;
-    }
-    if (ReadOnlyMode(old.info.permissions)) {
-      Fail(Why::kReadOnlyFile, name);
-      return;
-    }
-    // The rename needs only the folder's permission: a file this user may not write is
-    // not replaced either.
-    if (platform::SysFailure sys = platform::CheckWritable(target); platform::Failed(sys)) {
-      FailSys(sys, name);
-      return;
-    }
+    platform::Close(file);
+    return;
   }
+  const std::uint64_t old_size = info.info.size;
+  // Only the bytes the new content covers can be lost; they are kept to be put back.
+  std::string kept(static_cast<std::size_t>(std::min<std::uint64_t>(old_size, content.size())), '\0');
+  platform::CountResult got = platform::ReadAll(file, kept.data(), kept.size());
+  if (platform::Failed(got.failure) || got.count < kept.size()) {
+    if (platform::Failed(got.failure))
+      FailSys(got.failure, name);
+    else
+      Fail(Why::kShortRead, name);
+    platform::Close(file);
+    return;
+  }
+  platform::SysFailure failure;
+  bool short_write = false;
+  if (failure = platform::SeekTo(file, 0).failure; !platform::Failed(failure)) {
+    platform::CountResult put = platform::WriteAll(file, content.data(), content.size());
+    failure = put.failure;
+    short_write = !platform::Failed(failure) && put.count < content.size();
+  }
+  if (!platform::Failed(failure) && !short_write) failure = platform::Truncate(file, content.size());
+  if (!platform::Failed(failure) && !short_write) failure = platform::Sync(file);
+  if (!platform::Failed(failure) && !short_write) {
+    platform::Close(file);
+    return;
+  }
+  if (platform::Failed(failure))
+    FailSys(failure, name);
+  else
+    Fail(Why::kShortWrite, name);
+  // Put the old bytes back; the failure above stays what the caller sees.
+  bool restored = !platform::Failed(platform::SeekTo(file, 0).failure);
+  if (restored) {
+    platform::CountResult back = platform::WriteAll(file, kept.data(), kept.size());
+    restored = !platform::Failed(back.failure) && back.count == kept.size();
+  }
+  restored = restored && !platform::Failed(platform::Truncate(file, old_size)) &&
+             !platform::Failed(platform::Sync(file));
+  platform::Close(file);
+  if (!restored) AppendToFailure(" (written in place: the old content could not be put back either)");
+}
+
+}  // namespace
+
+void ReplaceFile(std::string_view name, std::string_view content) {
+  OperationFrame frame;
+  Target t;
+  if (!FindTarget(name, t)) return;
+  platform::RemoveStaleTemps(t.path);
   std::string temp;
-  platform::OpenResult created = platform::CreateTempBeside(target, temp);
+  platform::OpenResult created = platform::CreateTempBeside(t.path, temp);
   if (platform::Failed(created.failure)) {
-    if (Denied(created.failure))
-      Fail(exists ? Why::kAccessDenied : Why::kCreateDenied, name, created.failure);
+    if (Denied(created.failure) && t.exists)
+      WriteInPlace(name, t, content);
+    else if (Denied(created.failure))
+      FailFolderRefuses(t, created.failure);
     else
       FailSys(created.failure, name);
     return;
   }
+  // The temporary file stays open (and held against RemoveStaleTemps) until it has its name.
   platform::SysFile file = created.file;
   auto give_up = [&](platform::SysFailure sys, Why why) {
-    if (platform::IsOpen(file)) platform::Close(file);
     platform::Remove(temp);
+    platform::Close(file);
     if (platform::Failed(sys))
       FailSys(sys, name);
     else
@@ -71,26 +166,48 @@ void ReplaceFile(std::string_view name, std::string_view content) {
   if (platform::Failed(put.failure)) return give_up(put.failure, Why::kOther);
   if (put.count < content.size()) return give_up({}, Why::kShortWrite);
   std::uint32_t permissions;
-  if (exists) {
-    permissions = old.info.permissions;
+  if (t.exists) {
+    permissions = t.old.permissions;
     // Owner before mode: giving the file away would undo the mode's set-id bits.
-    if (platform::SysFailure sys = platform::CopyOwner(file, old.info); platform::Failed(sys))
+    if (platform::SysFailure sys = platform::CopyOwner(file, t.old); platform::Failed(sys))
       return give_up(sys, Why::kOther);
   } else {
     permissions = platform::NewFilePermissions();
   }
   if (platform::SysFailure sys = platform::SetPermissions(file, permissions); platform::Failed(sys))
     return give_up(sys, Why::kOther);
-  if (platform::SysFailure sys = platform::Sync(file); platform::Failed(sys))
+  if (platform::SysFailure sys = platform::Sync(file); platform::Failed(sys)) return give_up(sys, Why::kOther);
+  if (platform::SysFailure sys = platform::Rename(temp, t.path); platform::Failed(sys)) {
+    // A folder that lets files be made but not this one replaced (a sticky folder, another
+    // user's file): the file itself may still be written.
+    if (Denied(sys) && t.exists) {
+      platform::Remove(temp);
+      platform::Close(file);
+      return WriteInPlace(name, t, content);
+    }
     return give_up(sys, Why::kOther);
-  platform::SysFile closing = file;
-  file = platform::SysFile{};
-  if (platform::SysFailure sys = platform::Close(closing); platform::Failed(sys))
-    return give_up(sys, Why::kOther);
-  if (platform::SysFailure sys = platform::Rename(temp, target); platform::Failed(sys))
-    return give_up(sys, Why::kOther);
-  // The new name reaches the disk with the folder.
-  if (platform::SysFailure sys = platform::SyncFolder(folder); platform::Failed(sys)) FailSys(sys, name);
+  }
+  // The data reached the disk before the rename; a failed close cannot lose it now.
+  platform::Close(file);
+  // The new name reaches the disk with the folder. When that fails the file is in place all
+  // the same, and may only be lost with the folder's last changes in a crash.
+  if (platform::SysFailure sys = platform::SyncFolder(t.folder); platform::Failed(sys))
+    Warn(std::string(name) + " was saved, but its folder could not be flushed to disk (" +
+         platform::FailureText(sys) + ")");
+}
+
+void CheckReplaceable(std::string_view name) {
+  OperationFrame frame;
+  Target t;
+  if (!FindTarget(name, t)) return;
+  // An existing file this user may write can be replaced or, failing that, written in place.
+  if (t.exists) return;
+  if (platform::SysFailure sys = platform::CheckWritable(t.folder); platform::Failed(sys)) {
+    if (Denied(sys))
+      FailFolderRefuses(t, sys);
+    else
+      FailSys(sys, name);
+  }
 }
 
 }  // namespace services

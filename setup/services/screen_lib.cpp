@@ -63,13 +63,13 @@ void ShowScreen(int number, int clear_first) {
   LibraryPlace& place = Place();
   FileHandle handle = -1;
   if (place.found) {
-    OpenFileForReading(place.path, handle);
+    OpenFileReadOnly(place.path, handle);
     if (handle == -1) {
       // Gone or renamed since: look again, in the same folder only, so that a library
       // removed during the run stops the program as a missing one does.
       place.path = FindFile(InFolder(place.folder));
       if (place.path.empty()) StopMissing(place.folder.empty() ? CurrentFolderText() : place.folder);
-      OpenFileForReading(place.path, handle);
+      OpenFileReadOnly(place.path, handle);
     }
   } else {
     // The game folder's own library first; only when it has none, the installed one.
@@ -83,7 +83,7 @@ void ShowScreen(int number, int clear_first) {
       if (place.path.empty()) StopMissing(CurrentFolderText() + (data.empty() ? "" : " or in " + data));
     }
     place.found = true;
-    OpenFileForReading(place.path, handle);
+    OpenFileReadOnly(place.path, handle);
   }
   // The failure text names the file and the reason.
   if (LastFailed()) FatalStop(0, "screen library not opened");

@@ -361,12 +361,13 @@ TEST_F(Session, StandardErrorCarriesNoControlBytes) {
           << err;
     }
     if (h.text.find('\r') != std::string::npos || h.text.find('\n') != std::string::npos) continue;
-    // The node table's folder holds a read-only DOORINFO.DAT: the editor cannot open it.
+    // The node table's folder holds a folder named DOORINFO.DAT: there is no table to open,
+    // and the new one cannot be written over a folder, which ends the program with a line
+    // naming the folder.
     TempFolder game("session_folder");
     CopyLibrary(game.path());
     const std::string folder = "N" + h.text;
-    fs::create_directory(game.path() / folder);
-    WriteFileBytes(game.path() / folder / "DOORINFO.DAT", DefaultNodeTable(), 0444);
+    fs::create_directories(game.path() / folder / "DOORINFO.DAT");
     WriteConfig(game.path(), 11, folder + "\\");
     PtyTerminal t;
     std::string error;
@@ -381,10 +382,12 @@ TEST_F(Session, StandardErrorCarriesNoControlBytes) {
       ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().row == row; })) << t.ScreenText();
     }
     t.SendKey("Enter");
+    ASSERT_TRUE(t.WaitForScreenText("Shall setup create one")) << t.ScreenText();
+    t.SendBytes("y");
     ASSERT_TRUE(t.WaitForScreenText("EXIT=0")) << t.ScreenText();
     const std::string err = ReadFileBytes(game.path() / "stderr").value_or("");
     EXPECT_EQ(FirstControlByte(err), "") << err;
-    EXPECT_EQ(err.rfind("bh_setup: node table not opened: N", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("bh_setup: node table not created: N", 0), 0u) << err;
   }
 }
 

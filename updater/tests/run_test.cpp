@@ -275,7 +275,8 @@ std::vector<std::string> WithoutOverride(std::vector<std::string> args) {
 
 struct Refusal {
   const char* what;
-  // name, contents: "/" makes a folder, "@target" a symlink, "!bytes" a file of mode 0 (the run
+  // name, contents: "/" makes a folder, "@target" a symlink ("@@target": one of user 1234, when
+  // run as root), "!bytes" a file of mode 0 (the run
   // then has the root permission override dropped, so that the mode holds)
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> args;
@@ -295,6 +296,9 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
       {"no champion file, good tail", {{"README.TXT", "x"}}, {"a, 1, b, 2"}, not_found, 0},
       {"no champion file, malformed tail", {{"RIDDLE.OLD", "old"}}, {"a, 1"}, not_found, 0},
       {"a folder named like a champion file", {{"RIDDLE.CHP", "/"}}, {"a, 1, b, 2"}, not_found, 0},
+      {"another user's link named like a champion file",
+       {{"RIDDLE.CHP", "@@victim"}, {"victim", riddle}},
+       {"a, 1, b, 2"}, not_found, 0},
       {"empty tail", {{"RIDDLE.CHP", riddle}}, {}, working + invalid, 0},
       {"blank tail", {{"RIDDLE.CHP", riddle}}, {" \t "}, working + invalid, 0},
       {"two commas", {{"RIDDLE.CHP", riddle}}, {"a, 1, b"}, working + invalid, 0},
@@ -348,6 +352,11 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
     for (const auto& [name, contents] : c.files) {
       if (contents == "/") {
         mkdir(f.At(name).c_str(), 0755);
+      } else if (contents.rfind("@@", 0) == 0) {
+        ASSERT_EQ(symlink(contents.c_str() + 2, f.At(name).c_str()), 0);
+        if (IsRoot()) {
+          ASSERT_EQ(lchown(f.At(name).c_str(), 1234, 1234), 0);
+        }
       } else if (contents[0] == '@') {
         ASSERT_EQ(symlink(contents.c_str() + 1, f.At(name).c_str()), 0);
       } else if (contents[0] == '!') {

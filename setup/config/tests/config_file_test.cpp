@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,131 @@ TEST(ConfigFile, SaveKeepsTheOldFilesPermissionsAndLoadsBack) {
   EXPECT_EQ(Settings(back), Settings(cfg));
   // Nothing else is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+}
+
+// Files written with Unix or old Mac tools: a line ends at CR LF, LF alone or CR alone, and
+// the save writes CR LF.
+TEST(ConfigFile, LinesEndAtCrLfLfOrCr) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<std::string> lines = {"Big Board", "Sysop", "Y", "LOG", "Wildcat", "DOOR.SYS", "SCORES.TXT",
+                                          "COLOR.", "Welcome", "WCNODEID", "NODES\\", "5", "30", "7"};
+  auto joined = [&](auto end_of) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + end_of(i);
+    return out;
+  };
+  const Case cases[] = {
+      {"CR LF", joined([](std::size_t) { return std::string("\r\n"); })},
+      {"LF", joined([](std::size_t) { return std::string("\n"); })},
+      {"CR", joined([](std::size_t) { return std::string("\r"); })},
+      {"mixed", joined([](std::size_t i) { return std::string(i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n"); })},
+      {"LF, no final line end", joined([](std::size_t i) { return std::string(i == 13 ? "" : "\n"); })},
+      {"LF and an end-of-file mark", joined([](std::size_t) { return std::string("\n"); }) + "\x1A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentTempFolder dir;
+    Session session;
+    WriteFileBytes("BRIMVALE.CFG", c.bytes);
+    DoorConfig cfg = Loaded();
+    for (int n = 1; n <= 14; ++n) EXPECT_EQ(cfg[n], n == 4 ? "Y" : lines[static_cast<std::size_t>(n - 1)]) << n;
+    config::SaveConfig(cfg);
+    EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
+              CrLfLines({"Big Board", "Sysop", "Y", "LOG", "Wildcat", "DOOR.SYS", "SCORES.TXT", "COLOR.", "Welcome",
+                         "WCNODEID", "NODES\\", "5", "30", "7"}));
+  }
+  // An older file with Unix line ends is still recognised by its seventh line.
+  CurrentTempFolder dir;
+  Session session;
+  WriteFileBytes("BRIMVALE.CFG", "o1\no2\no3\no4\no5\no6\nnolog\no8\n");
+  DoorConfig cfg = Loaded();
+  EXPECT_EQ(cfg[1], "o3");
+  EXPECT_EQ(cfg[6], "o5");
+  EXPECT_EQ(cfg[7], "o8");
+}
+
+// A huge file (2 GiB, sparse: NUL bytes after its first line) loads its first line, and the
+// load stops after a bounded amount instead of reading it all through.
+TEST(ConfigFile, HugeFileLoadsItsFirstLinesAndNoMore) {
+  CurrentTempFolder dir;
+  Session session;
+  WriteFileBytes("BRIMVALE.CFG", "Big Board\r\nSysop\r\n");
+  std::error_code ec;
+  fs::resize_file("BRIMVALE.CFG", std::uintmax_t{2} << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse 2 GiB file here: " << ec.message();
+  DoorConfig cfg = Loaded();
+  EXPECT_EQ(cfg[1], "Big Board");
+  EXPECT_EQ(cfg[2], "Sysop");
+  EXPECT_EQ(cfg[3], std::string(80, '\0'));
+  for (int n = 5; n <= 14; ++n) EXPECT_EQ(cfg[n], "") << n;
+}
+
+// A file without write permission still shows its settings (it is read, not opened for
+// writing); a link that leads nowhere is no file. (Unreadable files: setup/tests/faults_test.cpp.)
+TEST(ConfigFile, ReadOnlyFileLoadsItsSettings) {
+  CurrentTempFolder dir;
+  Session session;
+  WriteFileBytes("BRIMVALE.CFG", "Big Board\r\n", 0444);
+  DoorConfig cfg;
+  std::string problem = "old";
+  EXPECT_TRUE(config::LoadConfig(cfg, problem));
+  EXPECT_EQ(cfg[1], "Big Board");
+  EXPECT_EQ(problem, "");
+  fs::remove("BRIMVALE.CFG");
+  fs::create_directory("real");
+  fs::create_symlink("real/BRIMVALE.CFG", "BRIMVALE.CFG");  // leads nowhere: no file
+  EXPECT_FALSE(config::LoadConfig(cfg, problem));
+  EXPECT_EQ(problem, "");
+}
+
+// What the save writes of a setting loads back as the same text.
+TEST(ConfigFile, StoredFormLoadsBackAsItself) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"  Big  Board  ", "Big  Board"},
+      {std::string("\0x\0", 3), "x"},
+      {"A\x1A", "A"},
+      {"A\x1A\x1A", "A"},
+      {std::string("A\x1A\0 ", 4), "A"},
+      {"A \x1A", "A"},
+      {"\x1A", ""},
+      {"\x1A" "A", "\x1A" "A"},
+      {"A\x1A" "B", "A\x1A" "B"},
+  };
+  for (const auto& [setting, stored] : cases) {
+    SCOPED_TRACE(setting);
+    EXPECT_EQ(config::StoredForm(setting), stored);
+    CurrentTempFolder dir;
+    Session session;
+    DoorConfig cfg;
+    cfg[9] = setting;
+    config::SaveConfig(cfg);
+    DoorConfig back = Loaded();
+    EXPECT_EQ(back[9], stored);
+  }
+}
+
+TEST(ConfigFile, SettingSevenOfLogOrNologWouldMakeAnOlderFile) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"LOG", true},   {"nolog", true},  {"  Log  ", true},         {std::string("LOG\0", 4), true},
+      {"LOG\x1A", true}, {"LOGS", false}, {"LO G", false},          {"", false},
+      {"NO LOG", false}, {"SCORES.TXT", false},
+  };
+  for (const auto& [setting, older] : cases) {
+    SCOPED_TRACE(setting);
+    DoorConfig cfg;
+    cfg[7] = setting;
+    EXPECT_EQ(config::SavesAsOlderLayout(cfg), older);
+    if (!older) continue;
+    // Saved all the same (the editor never does), the next load moves the settings about.
+    CurrentTempFolder dir;
+    Session session;
+    cfg[1] = "Big Board";
+    config::SaveConfig(cfg);
+    EXPECT_NE(Loaded()[1], "Big Board");
+  }
 }
 
 // A save that cannot replace the file ends the program with one line on standard error and

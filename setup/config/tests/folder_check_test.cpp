@@ -161,6 +161,21 @@ TEST_F(FolderCheck, LeavingSettingElevenInTheFieldLoop) {
   }
 }
 
+// A node table that is there but cannot be opened (another user's link, a read-only file)
+// no longer ends the program: the sysop is told why while setting 11 is edited again.
+TEST_F(FolderCheck, TableThatCannotBeOpenedIsToldAndNothingIsLost) {
+  WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes(), 0444);
+  WriteFileBytes(dir_ / "BRIMVALE.CFG", "Big Board\r\n");
+  Repeat(key::kDown, 10);
+  Keys({key::kEnter});
+  EXPECT_FALSE(RunsToEnd([] { config::RunSetup(); }));
+  EXPECT_EQ(services::Screen().cursor_row, 12);
+  EXPECT_EQ(services::TrimText(TextAt(21, 4, 74)), "The node table cannot be opened:");
+  EXPECT_EQ(services::TrimText(TextAt(22, 4, 74)), "DOORINFO.DAT: File is read-only");
+  EXPECT_EQ(services::TrimText(config::Config()[1]), "Big Board");
+  EXPECT_EQ(ReadFileBytes(dir_ / "DOORINFO.DAT"), DefaultNodeTableBytes());
+}
+
 TEST_F(FolderCheck, QuestionAndNoteShowInTheirWindow) {
   fs::create_directory(dir_ / "NODES");
   KeyCode exit_key = key::kEnter;

@@ -227,6 +227,110 @@ TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
   }
 }
 
+// The text of the note on the last rows of the help area, and whether it is in 15 on 4.
+std::string NoteText(const platform::ScreenImage& p, int row) { return services::TrimText(TextAt(p, row, 4, 74)); }
+
+bool NoteColoured(const platform::ScreenImage& p, int row) {
+  const std::string text = TextAt(p, row, 4, 74);
+  const std::size_t first = text.find_first_not_of(' ');
+  return first != std::string::npos && AttrAt(p, row, 4 + static_cast<int>(first)) == 0x4f;
+}
+
+// Setting 7 saved as LOG or NOLOG would make the next load take the file for an older one:
+// it is refused where it is typed, with a note, and edited again.
+TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereTyped) {
+  struct Case {
+    std::string typed;
+    platform::KeyCode leave;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"log", key::kEnter, true},   {" NOLOG", key::kEscape, true}, {"Log", key::kDown, true},
+      {"nolog", key::kUp, true},    {"LOGS", key::kEnter, false},   {"LOG.TXT", key::kEnter, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CurrentTempFolder folder;
+    WriteTestScreenLibrary(folder.path());
+    Session s;
+    for (int i = 0; i < 6; ++i) s.Keys({key::kDown});
+    s.Type(c.typed);
+    s.Keys({c.leave});
+    const std::size_t after = s.memory.keys.size();
+    s.Type("SCORES.TXT");
+    s.Keys({key::kEnter, key::kEscape, 'Y'});
+    const Outcome out = RunUntilStop([] { config::RunSetup(); });
+    ASSERT_TRUE(out.ended);
+    ASSERT_GT(s.moments.size(), after);
+    const KeyMoment& next = s.moments[after];
+    if (c.refused) {
+      EXPECT_EQ(next.help, "S58");
+      EXPECT_EQ(next.cursor_row, 8);
+      EXPECT_EQ(NoteText(next.screen, 21), "Setting 7 cannot be LOG or NOLOG:");
+      EXPECT_TRUE(NoteColoured(next.screen, 21));
+      EXPECT_NE(NoteText(next.screen, 22).find("older layout"), std::string::npos);
+      // Gone with the next help text.
+      EXPECT_EQ(NoteText(s.moments[after + 11].screen, 21), "");
+      EXPECT_EQ(TextAt(s.moments[after + 11].screen, 18, 4, 3), "S59");
+    } else {
+      EXPECT_NE(next.help, "S58");
+    }
+    const std::string saved = ReadFileBytes("BRIMVALE.CFG").value_or("");
+    config::DoorConfig back;
+    ASSERT_TRUE(config::LoadConfig(back));
+    EXPECT_FALSE(config::SavesAsOlderLayout(back));
+    if (c.refused) {
+      EXPECT_EQ(back[7], "SCORES.TXT");
+      EXPECT_EQ(back[8], "SCORES.");
+    }
+  }
+}
+
+// A setting 7 of LOG or NOLOG that was never typed (an older file's eighth line): Y at the
+// exit question goes to setting 7 with the note instead of saving.
+TEST_F(LoopTest, OlderFileWhoseSettingSevenIsLogGoesToItInsteadOfSaving) {
+  const std::string older =
+      CrLfLines({"o1", "3", "Board", "Sysop", "DOOR.SYS", "o6", "LOG", "nolog", "o9", "Wildcat", "Hi", "1", "2", "3"});
+  WriteFileBytes("BRIMVALE.CFG", older);
+  session.Keys({key::kEscape, 'Y'});
+  session.Type("SCORES.TXT");
+  session.Keys({key::kEnter, key::kEscape, 'Y'});
+  const Outcome out = Run();
+  ASSERT_TRUE(out.ended);
+  ASSERT_GE(session.moments.size(), 3u);
+  const KeyMoment& at7 = session.moments[2];
+  EXPECT_EQ(at7.help, "S58");
+  EXPECT_EQ(at7.cursor_row, 8);
+  EXPECT_EQ(NoteText(at7.screen, 21), "Setting 7 cannot be LOG or NOLOG:");
+  EXPECT_EQ(TextAt(at7.screen, 19, 4, 3), "   ");  // not the saving notice
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
+            CrLfLines({"Board", "Sysop", "3", "LOG", "Wildcat", "DOOR.SYS", "SCORES.TXT", "O9", "Hi", "", "", "1", "2",
+                       "3"}));
+}
+
+// A configuration that cannot be saved is told at start-up, before anything is edited, and
+// stays until a key is pressed.
+TEST_F(LoopTest, StartupSaysWhenTheFileCannotBeSaved) {
+  WriteFileBytes("BRIMVALE.CFG", CrLfLines({"Big Board"}), 0444);
+  session.Keys({'x', key::kEscape, 'Y'});
+  const Outcome out = Run();
+  ASSERT_TRUE(out.ended);
+  ASSERT_GE(session.moments.size(), 2u);
+  const KeyMoment& first = session.moments[0];
+  EXPECT_EQ(TextAt(first.screen, 2, 28, 9), "Big Board");  // the values are shown
+  EXPECT_EQ(NoteText(first.screen, 20), "Changes to BRIMVALE.CFG cannot be saved:");
+  EXPECT_EQ(NoteText(first.screen, 21), "BRIMVALE.CFG: File is read-only");
+  EXPECT_EQ(NoteText(first.screen, 22), "Press any key");
+  EXPECT_TRUE(NoteColoured(first.screen, 20));
+  EXPECT_EQ(TextAt(first.screen, 18, 4, 3), "   ");
+  // The key only answers the note: editing starts in setting 1.
+  EXPECT_EQ(session.moments[1].help, "S52");
+  EXPECT_EQ(session.moments[1].cursor_row, 2);
+  EXPECT_EQ(NoteText(session.moments[1].screen, 20), "");
+  EXPECT_EQ(out.message, "bh_setup: configuration not saved: BRIMVALE.CFG: File is read-only");
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), CrLfLines({"Big Board"}));
+}
+
 TEST_F(LoopTest, ExitQuestionIgnoresOtherKeysAndEscapeGoesBack) {
   session.Keys({key::kDown, key::kEscape, 'x', key::kF1, key::kEnter, 'q', key::kUp, key::kEscape});
   const Outcome out = Run();
@@ -323,8 +427,12 @@ TEST_F(LoopTest, OverLongSettingIsCutOnlyWhenEdited) {
 
 TEST_F(LoopTest, FailedSaveLeavesTheSavingNoticeAndSaysWhy) {
   fs::create_directory("BRIMVALE.CFG");
-  session.Keys({key::kEscape, 'Y'});
+  // The first key answers the start-up note that the file cannot be saved.
+  session.Keys({'x', key::kEscape, 'Y'});
   const Outcome out = Run();
+  ASSERT_FALSE(session.moments.empty());
+  EXPECT_NE(TextAt(session.moments[0].screen, 21, 4, 74).find("BRIMVALE.CFG: Not a regular file"),
+            std::string::npos);
   ASSERT_TRUE(out.ended);
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.message.rfind("bh_setup: configuration not saved: ", 0), 0u) << out.message;

@@ -1,6 +1,7 @@
 // EditNodeTable with scripted keys on the in-memory screen.
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -274,10 +275,33 @@ TEST_F(NodeEditor, BottomRowShowsTheNodeKeysWhileOpen) {
   EXPECT_TRUE(SameCells(before, 24, 1, 24, 80));
 }
 
-TEST_F(NodeEditor, MissingFileEndsTheProgram) {
-  fs::remove(dir_ / "DOORINFO.DAT");
-  EXPECT_THROW(nodes::EditNodeTable("DOORINFO.DAT", ""), platform::ProgramEnded);
-  EXPECT_EQ(TextAt(3, 8, 17), "NODE TABLE WINDOW");  // left as it was
+// A table that cannot be opened no longer ends the program (the session's unsaved settings
+// would go with it): the editor gives the window back at once and the failure says why.
+TEST_F(NodeEditor, TableThatCannotBeOpenedGivesTheWindowBack) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", [] {}, "DOORINFO.DAT: No such file or directory"},
+      {"read-only", [] { WriteFileBytes("DOORINFO.DAT", std::string(46, ' '), 0444); },
+       "DOORINFO.DAT: File is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "DOORINFO.DAT");
+    c.make();
+    PaintPattern();
+    const platform::ScreenImage before = services::Screen();
+    bool opened = true;
+    EXPECT_NO_THROW(opened = nodes::EditNodeTable("DOORINFO.DAT", ""));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(SameCells(before, 3, 8, 17, 73));
+    EXPECT_TRUE(SameCells(before, 24, 1, 24, 80));
+    EXPECT_EQ(services::LastFailureText(), c.reason);
+    EXPECT_EQ(console_.key_waits, 0);
+  }
 }
 
 // A record that cannot be written is reported in the help area, and the editor goes on.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "nodes/node_table.h"
+#include "services/files.h"
 #include "platform/memory_console.h"
 #include "services/field_edit.h"
 #include "services/text_screen.h"

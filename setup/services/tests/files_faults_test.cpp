@@ -4,6 +4,7 @@
 #include "services/files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
   WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
   WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable
   ::chmod("LOCKED", 0555);
+  WriteFileBytes("READONLY.DAT", "keep", 0444);
   ChildResult r = InChild(
       [] {
         std::string out;
@@ -49,11 +51,13 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
         out += " " + std::to_string(LastErrorNumber());
         ReplaceFile("LOCKED\\OLD.DAT", "x");  // the folder may not be written
         out += " " + std::to_string(LastErrorNumber());
+        OpenFile("READONLY.DAT", h);  // refused by the system, told as root would hear it
+        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
         return out;
       },
       false, true);
   ASSERT_FALSE(r.skipped);
-  EXPECT_EQ(r.report, "75 -1 67 67 75");
+  EXPECT_EQ(r.report, "75 -1 67 67 75 75 [READONLY.DAT: File is read-only]");
   EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
   EXPECT_EQ(ReadFileBytes("LOCKED/OLD.DAT"), "keep");
 }
@@ -189,6 +193,140 @@ TEST_F(FilesTest, RefusedRenameLeavesTheOldFileAndNoTemporaryFile) {
       true, false);
   if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
   EXPECT_EQ(r.report, "75 other old BRIMVALE.CFG,OTHER.CFG");
+}
+
+// Inside a child that set up as root: the rest of the body runs as user 65534.
+bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0; }
+
+// A link planted in the game folder by another user is not followed, by any operation that
+// would read or write through it; the user's own links and root's are.
+TEST_F(FilesTest, OtherUsersLinksAreNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make links of other users";
+  ::chmod(".", 0777);
+  WriteFileBytes("SECRET", "root only\r\n", 0600);
+  WriteFileBytes("theirs.dat", "theirs", 0666);
+  fs::create_symlink("SECRET", "BRIMVALE.CFG");
+  ASSERT_EQ(::lchown("BRIMVALE.CFG", 1234, 1234), 0);
+  fs::create_symlink("theirs.dat", "ROOTS.DAT");  // root's link, to a file anyone may write
+  fs::create_symlink("theirs.dat", "NOBODYS.DAT");
+  ASSERT_EQ(::lchown("NOBODYS.DAT", 65534, 65534), 0);
+  auto tries = [](const char* name) {
+    std::string out;
+    FileHandle h = 0;
+    OpenFile(name, h);
+    out += std::to_string(LastErrorNumber());
+    if (h >= 5) CloseFile(h);
+    OpenFileReadOnly(name, h);
+    out += " " + std::to_string(LastErrorNumber());
+    if (h >= 5) CloseFile(h);
+    CheckReplaceable(name);
+    out += " " + std::to_string(LastErrorNumber());
+    ReplaceFile(name, "new");
+    out += " " + std::to_string(LastErrorNumber());
+    CreateEmptyFile(name);
+    out += " " + std::to_string(LastErrorNumber());
+    out += FileExists(name) ? " seen" : " unseen";
+    return out;
+  };
+  EXPECT_EQ(tries("BRIMVALE.CFG"), "75 75 75 75 75 seen");
+  EXPECT_EQ(LastFailureText(), "");  // FileExists was the last
+  FileHandle h = 0;
+  OpenFile("BRIMVALE.CFG", h);
+  EXPECT_EQ(LastFailureText(), "BRIMVALE.CFG: Link owned by another user, not followed");
+  EXPECT_EQ(ReadFileBytes("SECRET"), "root only\r\n");
+  EXPECT_TRUE(fs::is_symlink("BRIMVALE.CFG"));
+
+  ChildResult r = InChild(
+      [&] {
+        std::string out = tries("BRIMVALE.CFG") + " |";
+        ReplaceFile("ROOTS.DAT", "by root's link");
+        out += " " + std::to_string(LastErrorNumber()) + " " + ReadFileBytes("theirs.dat").value_or("");
+        ReplaceFile("NOBODYS.DAT", "by my own link");
+        out += " " + std::to_string(LastErrorNumber()) + " " + ReadFileBytes("theirs.dat").value_or("");
+        return out;
+      },
+      false, true);
+  ASSERT_FALSE(r.skipped);
+  // User 65534 may not read SECRET either way; the link is refused before that is asked.
+  EXPECT_EQ(r.report, "75 75 75 75 75 seen | 0 by root's link 0 by my own link");
+  EXPECT_TRUE(fs::is_symlink("ROOTS.DAT"));
+  EXPECT_TRUE(fs::is_symlink("NOBODYS.DAT"));
+  EXPECT_EQ(ReadFileBytes("SECRET"), "root only\r\n");
+}
+
+// A game folder the user may not write, holding a file the user may write: the file is
+// written in place (shorter and longer), keeps its owner and mode, and no temporary file is
+// left. A file that is not there cannot be made, and the message names the folder.
+TEST_F(FilesTest, FolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  fs::create_directory("GAME");
+  ::chmod("GAME", 0755);
+  WriteFileBytes("GAME/BRIMVALE.CFG", "an old configuration\r\n", 0640);
+  ASSERT_EQ(::chown("GAME/BRIMVALE.CFG", 65534, 65534), 0);
+  WriteFileBytes("GAME/.BRIMVALE.CFG.abc123", "stale, but the folder keeps it", 0600);
+  ASSERT_EQ(::chown("GAME/.BRIMVALE.CFG.abc123", 65534, 65534), 0);
+  // A sticky folder open to all, with root's file anyone may write: the temporary file can
+  // be made but not renamed over root's file.
+  fs::create_directory("STICKY");
+  ::chmod("STICKY", 01777);
+  WriteFileBytes("STICKY/BRIMVALE.CFG", "root's configuration\r\n", 0666);
+  const std::string game = fs::absolute("GAME").string();
+  ChildResult r = InChild(
+      [] {
+        std::string out;
+        CheckReplaceable("GAME\\BRIMVALE.CFG");
+        out += std::to_string(LastErrorNumber());
+        ReplaceFile("GAME\\BRIMVALE.CFG", "short\r\n");
+        out += " " + std::to_string(LastErrorNumber()) + " [" + ReadFileBytes("GAME/BRIMVALE.CFG").value_or("") + "]";
+        ReplaceFile("GAME\\BRIMVALE.CFG", "a longer configuration than before\r\n");
+        out += " " + std::to_string(LastErrorNumber()) + " [" + ReadFileBytes("GAME/BRIMVALE.CFG").value_or("") + "]";
+        CheckReplaceable("GAME\\NEW.CFG");
+        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
+        ReplaceFile("GAME\\NEW.CFG", "x");
+        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
+        ReplaceFile("STICKY\\BRIMVALE.CFG", "mine\r\n");
+        out += " " + std::to_string(LastErrorNumber()) + " [" + ReadFileBytes("STICKY/BRIMVALE.CFG").value_or("") + "]";
+        return out;
+      },
+      false, true);
+  ASSERT_FALSE(r.skipped);
+  EXPECT_EQ(r.report, "0 0 [short\r\n] 0 [a longer configuration than before\r\n] 67 [cannot create a file in the folder " +
+                          game + ": Permission denied] 67 [cannot create a file in the folder " + game +
+                          ": Permission denied] 0 [mine\r\n]");
+  EXPECT_EQ(Listing("GAME"), ".BRIMVALE.CFG.abc123,BRIMVALE.CFG");
+  struct stat st {};
+  ::stat("GAME/BRIMVALE.CFG", &st);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ::stat("STICKY/BRIMVALE.CFG", &st);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(Listing("STICKY"), "BRIMVALE.CFG");
+}
+
+// Written in place on a disk that fills up: the bytes the write changed are put back.
+TEST_F(FilesTest, FailedWriteInPlacePutsTheOldBytesBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private tmpfs";
+  fs::create_directory("disk");
+  const std::string old = "an old configuration\r\n";
+  ChildResult r = InChild(
+      [&] {
+        if (::mount("tmpfs", "disk", "tmpfs", 0, "size=16k") != 0) ::_exit(kCannotSetUp);
+        WriteFileBytes("disk/BRIMVALE.CFG", old, 0644);
+        int fd = ::open("disk/FILLER", O_WRONLY | O_CREAT, 0644);
+        std::string block(1024, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        if (::chown("disk/BRIMVALE.CFG", 65534, 65534) != 0 || ::chmod("disk", 0755) != 0 || !BecomeNobody())
+          ::_exit(kCannotSetUp);
+        ReplaceFile("DISK\\BRIMVALE.CFG", std::string(12000, 'n'));
+        std::string out = std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "] ";
+        out += ReadFileBytes("disk/BRIMVALE.CFG") == old ? "old kept" : "old lost";
+        return out;
+      },
+      true, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report, "61 [DISK\\BRIMVALE.CFG: No space left on device] old kept");
 }
 
 }  // namespace

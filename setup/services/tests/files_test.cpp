@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,7 +190,7 @@ TEST_F(FilesTest, FindFileGivesTheNameAsSpelledOnDisk) {
     EXPECT_EQ(LastErrorNumber(), c.number);
   }
   FileHandle h = -1;
-  OpenFileForReading(FindFile("nodes\\node1\\doorinfo.dat"), h);
+  OpenFileReadOnly(FindFile("nodes\\node1\\doorinfo.dat"), h);
   ASSERT_GE(h, 5);
   std::string text(5, ' ');
   ReadBytes(h, text);
@@ -203,7 +204,7 @@ TEST_F(FilesTest, OpenForReadingTakesReadOnlyFilesAndOnlyRegularOnes) {
   fs::create_directory("FOLDER.SLB");
   ASSERT_EQ(::mkfifo("PIPE.SLB", 0644), 0);  // opening it for reading would wait
   FileHandle h = -1;
-  OpenFileForReading("brimvale.slb", h);
+  OpenFileReadOnly("brimvale.slb", h);
   ASSERT_GE(h, 5);
   EXPECT_EQ(LastErrorNumber(), 0);
   std::string text(7, ' ');
@@ -222,7 +223,7 @@ TEST_F(FilesTest, OpenForReadingTakesReadOnlyFilesAndOnlyRegularOnes) {
                         Case{"NODIR\\X.SLB", 76}}) {
     SCOPED_TRACE(c.name);
     h = 9;
-    OpenFileForReading(c.name, h);
+    OpenFileReadOnly(c.name, h);
     EXPECT_EQ(h, -1);
     EXPECT_EQ(LastErrorNumber(), c.number);
   }
@@ -308,6 +309,11 @@ TEST_F(FilesTest, EveryOperationStartsWithNoError) {
       {"WriteText", [&] { WriteText(h, "x"); }},
       {"WriteRecord", [&] { WriteRecord(h, record, 1, 2); }},
       {"ReplaceFile", [&] { ReplaceFile("NEW.DAT", "y"); }},
+      {"OpenFileReadOnly", [&] { OpenFileReadOnly("data.dat", other); }},
+      {"CloseFile again", [&] { CloseFile(other); }},
+      {"FileLength", [&] { EXPECT_EQ(FileLength(h), 10u); }},
+      {"TruncateFile", [&] { TruncateFile(h, 10); }},
+      {"CheckReplaceable", [&] { CheckReplaceable("NEW.DAT"); }},
   };
   for (const auto& [what, op] : ops) {
     SCOPED_TRACE(what);
@@ -416,7 +422,20 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
   const std::string x79(79, 'x'), x80(80, 'x');
   const std::vector<Case> cases = {
       {"CR LF", "AB\r\nCD", 80, {{"AB", 0, 4}, {"CD", 0, 6}, {"", 62, 6}}},
-      {"bare CR skips the next byte", "AB\rXCD\r\n", 80, {{"AB", 0, 4}, {"CD", 0, 8}, {"", 62, 8}}},
+      {"bare CR ends the line and keeps the next byte", "AB\rXCD\r\n", 80,
+       {{"AB", 0, 3}, {"XCD", 0, 8}, {"", 62, 8}}},
+      {"LF only", "AB\nCD\n", 80, {{"AB", 0, 3}, {"CD", 0, 6}, {"", 62, 6}}},
+      {"CR only", "AB\rCD\r", 80, {{"AB", 0, 3}, {"CD", 0, 6}, {"", 62, 6}}},
+      {"mixed ends", "A\r\nB\nC\rD", 80, {{"A", 0, 3}, {"B", 0, 5}, {"C", 0, 7}, {"D", 0, 8}, {"", 62, 8}}},
+      {"LF CR is two line ends", "A\n\rB", 80, {{"A", 0, 2}, {"", 0, 3}, {"B", 0, 4}}},
+      {"CR last in the window, LF next", "ABC\r\nD", 4, {{"ABC", 0, 5}, {"D", 0, 6}}},
+      {"CR last in the window, a character next", "ABC\rDE", 4, {{"ABC", 0, 4}, {"DE", 0, 6}}},
+      {"CR last in the window and the file", "ABC\r", 4, {{"ABC", 0, 4}, {"", 62, 4}}},
+      {"CR at the end of the 80-byte window", x79 + "\rCD", 80, {{x79, 0, 80}, {"CD", 0, 82}}},
+      {"LF at the end of the 80-byte window", x79 + "\nCD", 80, {{x79, 0, 80}, {"CD", 0, 82}}},
+      {"exactly 80 before LF", x80 + "\nCD", 80, {{x80, 83, 80}, {"", 0, 81}, {"CD", 0, 83}}},
+      {"0x1A before LF", "AB\x1A\nCD", 80, {{"AB", 0, 4}, {"CD", 0, 6}}},
+      {"0x1A after the last LF", "AB\n\x1A", 80, {{"AB", 0, 3}, {"", 0, 4}, {"", 62, 4}}},
       {"final 0x1A", "AB\r\n\x1A", 80, {{"AB", 0, 4}, {"", 0, 5}, {"", 62, 5}}},
       {"0x1A before CR", "AB\x1A\r\nCD", 80, {{"AB", 0, 5}, {"CD", 0, 7}}},
       {"0x1A only at the end", "A\x1A" "B\r\n", 80, {{"A\x1A" "B", 0, 5}}},
@@ -424,7 +443,7 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
       {"exactly 80", x80 + "\r\nCD", 80, {{x80, 83, 80}, {"", 0, 82}, {"CD", 0, 84}}},
       {"80 with 0x1A", x79 + "\x1A", 80, {{x79, 83, 80}, {"", 62, 80}}},
       {"longer than the scratch", "ABCD\r\nE", 3, {{"ABC", 83, 3}, {"D", 0, 6}, {"E", 0, 7}}},
-      {"CR as the last byte", "AB\r", 80, {{"AB", 0, 4}, {"", 62, 4}}},
+      {"CR as the last byte", "AB\r", 80, {{"AB", 0, 3}, {"", 62, 3}}},
       {"empty lines and blanks", "\r\n  A  \r\n", 80, {{"", 0, 2}, {"  A  ", 0, 9}, {"", 62, 9}}},
       {"empty file", "", 80, {{"", 62, 0}}},
       {"no scratch", "AB\r\n", 0, {{"", 83, 0}}},
@@ -622,6 +641,137 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   ReplaceFile("FOLDER", "x");
   EXPECT_EQ(LastErrorNumber(), 75);
   EXPECT_TRUE(fs::is_directory("FOLDER"));
+}
+
+// A temporary file a killed save left beside the file goes with the next replace of that
+// file; nothing else does: other names, a file some program still holds, links, folders.
+TEST_F(FilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
+  WriteFileBytes("DOORINFO.DAT", "old");
+  const std::vector<std::string> stay = {
+      ".DOORINFO.DAT.abc12",   ".DOORINFO.DAT.abc1234", ".OTHER.DAT.abc123", "DOORINFO.DAT.abc123",
+      ".doorinfo.dat.abc123",  ".DOORINFO.DAT.held12",
+  };
+  for (const std::string& name : stay) WriteFileBytes(name, "x", 0600);
+  WriteFileBytes(".DOORINFO.DAT.abc123", "stale", 0600);
+  WriteFileBytes(".DOORINFO.DAT.XYZ789", "stale", 0644);
+  fs::create_symlink("DOORINFO.DAT", ".DOORINFO.DAT.lnk123");
+  fs::create_directory(".DOORINFO.DAT.dir123");
+  // A save still running holds its temporary file.
+  const int held = ::open(".DOORINFO.DAT.held12", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ReplaceFile("DOORINFO.DAT", "new");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ::close(held);
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "new");
+  EXPECT_EQ(Listing("."),
+            ".DOORINFO.DAT.abc12,.DOORINFO.DAT.abc1234,.DOORINFO.DAT.dir123,.DOORINFO.DAT.held12,"
+            ".DOORINFO.DAT.lnk123,.OTHER.DAT.abc123,.doorinfo.dat.abc123,DOORINFO.DAT,DOORINFO.DAT.abc123");
+  // Once let go, the held one is stale too.
+  ReplaceFile("DOORINFO.DAT", "newer");
+  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
+}
+
+TEST_F(FilesTest, LengthAndTruncate) {
+  WriteFileBytes("DOORINFO.DAT", std::string(138, 'r'));
+  FileHandle h = Open("DOORINFO.DAT");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(FileLength(h), 138u);
+  WriteRecord(h, std::vector<std::uint8_t>(46, 'n'), 5, 46);
+  EXPECT_EQ(FileLength(h), 230u);
+  TruncateFile(h, 138);
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(FileLength(h), 138u);
+  CloseFile(h);
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), std::string(138, 'r'));
+  EXPECT_EQ(FileLength(h), 0u);
+  EXPECT_EQ(LastErrorNumber(), 52);
+  TruncateFile(h, 0);
+  EXPECT_EQ(LastErrorNumber(), 52);
+}
+
+// Reading needs no write permission; a read-only handle refuses writes.
+TEST_F(FilesTest, ReadOnlyOpenTakesFilesWithoutWritePermission) {
+  WriteFileBytes("BRIMVALE.CFG", "Board\r\n", 0444);
+  FileHandle h = -1;
+  OpenFileReadOnly("brimvale.cfg", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  std::string scratch(80, ' ');
+  EXPECT_EQ(ReadLine(h, scratch), "Board");
+  WriteText(h, "x");
+  EXPECT_NE(LastErrorNumber(), 0);
+  CloseFile(h);
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "Board\r\n");
+  OpenFileReadOnly("MISSING.CFG", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(), 53);
+}
+
+// A pipe named like a game file never makes an open or a read wait (no signal would end
+// such a wait): opened for reading only it is refused as no regular file; opened for
+// reading and writing its reads fail or find nothing.
+TEST_F(FilesTest, PipesNeverWait) {
+  ASSERT_EQ(::mkfifo("BRIMVALE.CFG", 0644), 0);
+  FileHandle h = -1;
+  OpenFileReadOnly("BRIMVALE.CFG", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(), 75);
+  OpenFile("BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  std::string scratch(80, ' ');
+  EXPECT_EQ(ReadLine(h, scratch), "");
+  EXPECT_NE(LastErrorNumber(), 0);
+  CloseFile(h);
+}
+
+// A link the running user owns is followed for reading and writing, and stays a link.
+TEST_F(FilesTest, LinksOfTheRunningUserAreFollowed) {
+  fs::create_directory("shared");
+  WriteFileBytes("shared/brimvale.cfg", "Board\r\n", 0640);
+  fs::create_symlink("shared/brimvale.cfg", "BRIMVALE.CFG");
+  FileHandle h = -1;
+  OpenFileReadOnly("BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  CloseFile(h);
+  OpenFile("BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText();
+  CloseFile(h);
+  CheckReplaceable("BRIMVALE.CFG");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile("BRIMVALE.CFG", "New\r\n");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_TRUE(fs::is_symlink("BRIMVALE.CFG"));
+  EXPECT_EQ(ReadFileBytes("shared/brimvale.cfg"), "New\r\n");
+  EXPECT_EQ(ModeOf("shared/brimvale.cfg"), 0640u);
+  EXPECT_EQ(Listing("shared"), "brimvale.cfg");
+  // A link that leads nowhere is not followed: the new file takes its place.
+  fs::create_symlink("shared/gone.dat", "DOORINFO.DAT");
+  ReplaceFile("DOORINFO.DAT", "table");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_FALSE(fs::is_symlink("DOORINFO.DAT"));
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "table");
+  EXPECT_FALSE(fs::exists("shared/gone.dat"));
+}
+
+// What ReplaceFile would refuse, told without writing anything.
+TEST_F(FilesTest, CheckReplaceableTellsWithoutWriting) {
+  WriteFileBytes("BRIMVALE.CFG", "old", 0644);
+  WriteFileBytes("READONLY.CFG", "old", 0444);
+  fs::create_directory("FOLDER");
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"BRIMVALE.CFG", 0}, {"NEW.CFG", 0}, {"READONLY.CFG", 87}, {"FOLDER", 75}, {"NOWHERE\\NEW.CFG", 76}, {"", 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckReplaceable(c.name);
+    EXPECT_EQ(LastErrorNumber(), c.number);
+  }
+  EXPECT_EQ(Listing("."), "BRIMVALE.CFG,FOLDER,READONLY.CFG");
 }
 
 // --- FatalStop -----------------------------------------------------------------------------
