@@ -1,7 +1,9 @@
 #include "platform/terminal_render.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -38,14 +40,7 @@ bool LookAlike(Cell a, Cell b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
 
-int Digits(int n) {
-  int d = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++d;
-  }
-  return d;
-}
+int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5; }
 
 void AppendNumber(std::string& out, int n) {
   char digits[12];
@@ -56,6 +51,7 @@ void AppendNumber(std::string& out, int n) {
 ParamString Compile(const std::string& format) {
   ParamString p;
   p.format = format;
+  p.two = format.find("%p2") != std::string::npos;
   if (format.empty()) return p;
   std::string piece;
   int n = 0;
@@ -114,6 +110,14 @@ int ParamString::Length(int a, int b) const {
   const int values[2] = {a, b};
   int length = fixed;
   for (int i = 0; i < numbers; ++i) length += Digits(values[param[i]] + increment);
+  return length;
+}
+
+int ParamString::Remember(std::size_t i, int a, int b) const {
+  if (format.empty()) return kNo;
+  if (costs.empty()) costs.assign(two ? kScreenRows * kScreenCols : 128, 0);
+  const int length = Length(a, b);
+  if (i < costs.size()) costs[i] = static_cast<std::int16_t>(length + 1);
   return length;
 }
 
@@ -275,19 +279,30 @@ class Painter {
       AppendGlyph(caps_, ch, out);
   }
   bool Bce() const { return caps_.bce; }
+  // Whether a move may write cells again (and so depend on the colour in effect).
+  bool MayWriteAgain(int from, int to) const {
+    if (!known_ || from < 0) return false;
+    const int fc = from % kScreenCols, tc = to % kScreenCols;
+    return (tc > fc && tc - fc <= 8) || (tc < fc && tc <= 8);
+  }
   int El() const { return el_; }
-  int Ech(int n) const { return caps_.bce ? caps_.param.ech.Length(n) : kNo; }
+  int Ech(int n) const { return caps_.bce ? caps_.param.ech.Cost(n) : kNo; }
 
   // The cheapest move from cell `from` (-1: unknown place) to cell `to`, the cells in
   // between written again in `pen` where that is cheapest. Ties keep the earlier way.
   int Move(int from, int to, int pen, MoveChoice* choice) const {
-    MoveChoice c;
     if (from == to) {
-      if (choice) *choice = c;
+      if (choice) *choice = MoveChoice{};
       return 0;
     }
+    // The same moves are priced again and again (in every order, from every way): the last
+    // ones are remembered. The colour in effect matters only where cells may be written again.
+    const int key_pen = MayWriteAgain(from, to) ? pen : -2;
+    Remembered& slot = remembered_[static_cast<std::size_t>((from * 31 + to * 7 + key_pen) & (kRemembered - 1))];
+    if (!choice && slot.from == from && slot.to == to && slot.pen == key_pen) return slot.cost;
+    MoveChoice c;
     const int r = to / kScreenCols, col = to % kScreenCols;
-    int best = caps_.param.cup.Length(r, col);
+    int best = caps_.param.cup.Cost(r, col);
     c.absolute = 1;
     if (to == 0 && home_ < best) {
       best = home_;
@@ -303,6 +318,7 @@ class Painter {
       }
     }
     if (choice) *choice = c;
+    slot = {from, to, key_pen, best};
     return best;
   }
 
@@ -465,12 +481,12 @@ class Painter {
     const int n = to > from ? to - from : from - to;
     if (to > from) {
       if (cud1_ < kNo) take(n * cud1_, Vertical::kDown1);
-      take(caps_.param.cud.Length(n), Vertical::kDown);
+      take(caps_.param.cud.Cost(n), Vertical::kDown);
     } else {
       if (cuu1_ < kNo) take(n * cuu1_, Vertical::kUp1);
-      take(caps_.param.cuu.Length(n), Vertical::kUp);
+      take(caps_.param.cuu.Cost(n), Vertical::kUp);
     }
-    take(caps_.param.vpa.Length(to), Vertical::kVpa);
+    take(caps_.param.vpa.Cost(to), Vertical::kVpa);
     return best;
   }
 
@@ -492,7 +508,7 @@ class Painter {
     } else {
       const int n = from - to;
       if (cub1_ < kNo) take(n * cub1_, Horizontal::kLeft1, false);
-      take(caps_.param.cub.Length(n), Horizontal::kLeft, false);
+      take(caps_.param.cub.Cost(n), Horizontal::kLeft, false);
       if (cr_ < kNo) {
         if (to == 0)
           take(cr_, Horizontal::kNone, true);
@@ -500,7 +516,7 @@ class Painter {
           Right(row, 0, to, pen, take, cr_, true);
       }
     }
-    take(caps_.param.hpa.Length(to), Horizontal::kHpa, false);
+    take(caps_.param.hpa.Cost(to), Horizontal::kHpa, false);
     return best;
   }
 
@@ -508,7 +524,7 @@ class Painter {
   void Right(int row, int from, int to, int pen, Take& take, int extra, bool cr) const {
     const int n = to - from;
     if (cuf1_ < kNo) take(extra + n * cuf1_, Horizontal::kRight1, cr);
-    take(extra + caps_.param.cuf.Length(n), Horizontal::kRight, cr);
+    take(extra + caps_.param.cuf.Cost(n), Horizontal::kRight, cr);
     if (known_ && pen >= 0 && n <= 8) {
       // The cells in between again, where they show in the current colour.
       int bytes = 0;
@@ -521,9 +537,14 @@ class Painter {
       }
       take(extra + bytes, Horizontal::kAgain, cr);
     }
-    if (cr) take(extra + caps_.param.hpa.Length(to), Horizontal::kHpa, cr);
+    if (cr) take(extra + caps_.param.hpa.Cost(to), Horizontal::kHpa, cr);
   }
 
+  struct Remembered {
+    int from = -3, to = -3, pen = -3, cost = 0;
+  };
+  static constexpr int kRemembered = 256;
+  mutable std::array<Remembered, kRemembered> remembered_{};
   const TermCaps& caps_;
   const ScreenImage& image_;
   bool known_;
@@ -538,12 +559,14 @@ class Painter {
 // wrapping round to the top. For one such order the cheapest bytes are found by a search
 // over (cursor, colour) after each changed cell: a glyph is written in its colour; a blank
 // keeps the colour in effect when that shows its background, else takes its background
-// with the foreground and blink kept, or taken from the next glyph to draw (or from the
-// cell under the cursor at the end), or one of each; a run of blanks may be erased (ech,
-// el) from where it starts or earlier, over blanks of that background already shown, up
-// to the end of any run of changed blanks in that stretch; a colour change goes before or
-// after the move it comes with, whichever lets the move cost less. At the end the cursor
-// goes to its place in the colour of the cell there.
+// with the foreground and blink kept or taken from the next glyph to draw (or from the
+// cell under the cursor at the end); a run of blanks may be erased (ech, el) from where it
+// starts, from the first blank of that background before it, or from the one nearest the
+// cursor, up to the end of the run, of the last run of changed blanks in that stretch, or
+// of the row; a colour change goes before or after the move it comes with, whichever lets
+// the move cost less. At the end the cursor goes to its place in the colour of the cell
+// there. Where a single way goes on writing cells in the colour in effect, they are taken
+// in one step.
 
 struct Step {
   int cost;
@@ -555,18 +578,44 @@ struct Step {
 
 struct Node {
   int parent;
-  std::int16_t at;    // the written cell, or where an erase starts
+  std::int16_t at;    // the first cell written, or where an erase starts
+  std::int16_t end;   // the last cell written
   std::int16_t pen;
-  std::int16_t last;  // erase: the last column erased by ech; -1 a write; kScreenCols: el
+  std::int16_t last;  // erase: the last column erased by ech, kScreenCols by el; -1 a write
   bool sgr_first;
+};
+
+// Where a run of changed blanks may be erased instead: the starts and ends worth trying.
+struct EraseOption {
+  int starts[3];
+  int count_starts = 0;
+  int first = 0;  // the first blank of the stretch
+  bool first_run = false;
+  int ends[3];         // last column (kScreenCols: el)
+  std::size_t done[3];  // changed cells covered
+  int count_ends = 0;
 };
 
 struct Scratch {
   std::array<char, kCells> changed{};
-  std::vector<std::int16_t> order;  // changed cells in drawing order
-  std::vector<std::int16_t> ahead;  // per changed cell: the attribute needed next, -1 none
-  std::vector<std::vector<Step>> steps;
+  unsigned frame = 0;
+  std::array<EraseOption, kCells> erase{};
+  std::array<unsigned, kCells> erase_frame{};
+  std::array<std::int16_t, kCells> row_cells{};  // changed cells, row after row
+  std::array<int, kScreenRows + 1> row_start{};    // where each row's start in row_cells
+  std::array<int, kScreenRows> first_glyph{};  // per row: the colour of its first changed glyph, -1 none
+  std::vector<std::int16_t> ahead;  // per changed cell of a row: the attribute needed next, -1 none
+  std::vector<std::vector<Step>> steps;  // ways after each changed cell of a row
+  std::vector<Step> ways;
   std::vector<Node> nodes;
+  // Per row, the ways out of it for the ways into it met so far (costs relative to the
+  // cheapest way in) and the colour needed after it.
+  struct Seen {
+    int next;
+    std::vector<std::array<int, 4>> in;
+    std::vector<Step> out;
+  };
+  std::array<std::vector<Seen>, kScreenRows> seen;
 };
 
 class Search {
@@ -581,46 +630,31 @@ class Search {
   }
 
   // The cheapest frame drawing the rows from `first_row` on; fills `end` and returns its
-  // cost (the cursor's visibility and shape not counted).
-  int Run(int first_row, Step& end, bool& end_sgr_first) {
-    end.erases = kNo;
-    std::vector<std::int16_t>& order = s_.order;
-    order.clear();
+  // cost (the cursor's visibility and shape not counted). With `record` it keeps the way
+  // (nodes) for writing; without, it only prices, and remembers each row's outcome for the
+  // ways into it it has seen, so that other orders reuse it.
+  int Run(int first_row, bool record, Step& end, bool& end_sgr_first) {
+    record_ = record;
+    int order[kScreenRows];
+    int n = 0;
     for (int k = 0; k < kScreenRows; ++k) {
       const int r = (first_row + k) % kScreenRows;
-      for (int c = 0; c < kScreenCols; ++c)
-        if (s_.changed[static_cast<std::size_t>(r * kScreenCols + c)])
-          order.push_back(static_cast<std::int16_t>(r * kScreenCols + c));
+      if (s_.row_start[static_cast<std::size_t>(r) + 1] > s_.row_start[static_cast<std::size_t>(r)]) order[n++] = r;
     }
-    const std::size_t m = order.size();
-    s_.ahead.resize(m);
+    // The colour needed after each row: the first glyph of the rows after it, else the
+    // cell under the cursor.
+    int after[kScreenRows];
     int next = visible_ ? image_.cells[static_cast<std::size_t>(target_)].attr : -1;
-    for (std::size_t i = m; i-- > 0;) {
-      s_.ahead[i] = static_cast<std::int16_t>(next);
-      const Cell want = image_.cells[static_cast<std::size_t>(order[i])];
-      if (!IsBlank(want.ch)) next = want.attr;
+    for (int k = n; k-- > 0;) {
+      after[k] = next;
+      if (s_.first_glyph[static_cast<std::size_t>(order[k])] >= 0) next = s_.first_glyph[static_cast<std::size_t>(order[k])];
     }
-    if (s_.steps.size() < m + 1) s_.steps.resize(m + 1);
-    for (std::size_t i = 0; i <= m; ++i) s_.steps[i].clear();
-    s_.steps[0].push_back(start_);
-    for (std::size_t i = 0; i < m; ++i) {
-      const int cell = order[i];
-      const Cell want = image_.cells[static_cast<std::size_t>(cell)];
-      const int after = cell % kScreenCols == kScreenCols - 1 ? -1 : cell + 1;
-      for (std::size_t k = 0; k < s_.steps[i].size(); ++k) {
-        const Step from = s_.steps[i][k];
-        if (!IsBlank(want.ch)) {
-          Go(i + 1, from, cell, want.attr, p_.GlyphLength(want.ch), after, -1);
-          continue;
-        }
-        Pens pens;
-        BlankPens(from.pen, want.attr, s_.ahead[i], pens);
-        for (int j = 0; j < pens.count; ++j) Go(i + 1, from, cell, pens.pen[j], 1, after, -1);
-        if (p_.Bce()) Erase(i, from, cell, pens);
-      }
-    }
+    std::vector<Step>& ways = s_.ways;
+    ways.assign(1, start_);
+    for (int k = 0; k < n; ++k) Row(order[k], after[k], ways);
     int best = kNo;
-    for (const Step& st : s_.steps[m]) {
+    end.erases = kNo;
+    for (const Step& st : ways) {
       int cost = st.cost;
       bool sgr_first = false;
       if (visible_) cost += MoveAndSgr(st.cursor, target_, st.pen, image_.cells[static_cast<std::size_t>(target_)].attr, sgr_first);
@@ -634,6 +668,117 @@ class Search {
   }
 
  private:
+  // The ways into row r become the ways out of it.
+  void Row(int r, int next, std::vector<Step>& ways) {
+    const int next_after = next;
+    const std::size_t first = static_cast<std::size_t>(s_.row_start[static_cast<std::size_t>(r)]);
+    const std::size_t m = static_cast<std::size_t>(s_.row_start[static_cast<std::size_t>(r) + 1]) - first;
+    int least = kNo, fewest = kNo;
+    for (const Step& st : ways) {
+      least = std::min(least, st.cost);
+      fewest = std::min(fewest, st.erases);
+    }
+    std::vector<Scratch::Seen>& seen = s_.seen[static_cast<std::size_t>(r)];
+    if (!record_) {
+      for (const Scratch::Seen& known : seen) {
+        if (known.next != next_after || known.in.size() != ways.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < ways.size() && same; ++k)
+          same = Relative(ways[k], least, fewest) == known.in[k];
+        if (!same) continue;
+        ways = known.out;
+        for (Step& st : ways) {
+          st.cost += least;
+          st.erases += fewest;
+        }
+        return;
+      }
+    }
+    const std::int16_t* cells = &s_.row_cells[first];
+    s_.ahead.resize(m);
+    for (std::size_t i = m; i-- > 0;) {
+      s_.ahead[i] = static_cast<std::int16_t>(next);
+      const Cell want = image_.cells[static_cast<std::size_t>(cells[i])];
+      if (!IsBlank(want.ch)) next = want.attr;
+    }
+    if (s_.steps.size() < m + 1) s_.steps.resize(m + 1);
+    for (std::size_t i = 0; i <= m; ++i) s_.steps[i].clear();
+    s_.steps[0] = ways;
+    for (std::size_t i = 0; i < m; ++i) Visit(i, cells[i]);
+    if (!record_) {
+      Scratch::Seen known;
+      known.next = next_after;
+      for (const Step& st : ways) known.in.push_back(Relative(st, least, fewest));
+      known.out = s_.steps[m];
+      for (Step& st : known.out) {
+        st.cost -= least;
+        st.erases -= fewest;
+      }
+      seen.push_back(std::move(known));
+    }
+    ways = s_.steps[m];
+  }
+
+  static std::array<int, 4> Relative(const Step& st, int least, int fewest) {
+    return {st.cursor, st.pen, st.cost - least, st.erases - fewest};
+  }
+
+  // The ways at changed cell `cell` (the i-th of its row) go on past it.
+  void Visit(std::size_t i, int cell) {
+    const Cell want = image_.cells[static_cast<std::size_t>(cell)];
+    const int after = cell % kScreenCols == kScreenCols - 1 ? -1 : cell + 1;
+    const bool blank = IsBlank(want.ch);
+    EraseOption erase;
+    if (blank && p_.Bce()) erase = EraseOptionsAt(cell);
+    std::vector<Step>& here = s_.steps[i];
+    if (here.size() == 1 && erase.count_ends == 0 && Extend(i, here[0], cell, want, after)) return;
+    for (std::size_t k = 0; k < here.size(); ++k) {
+      const Step from = here[k];
+      if (!blank) {
+        Go(i + 1, from, cell, want.attr, p_.GlyphLength(want.ch), after, -1);
+        continue;
+      }
+      Pens pens;
+      BlankPens(from.pen, want.attr, s_.ahead[i], pens);
+      for (int j = 0; j < pens.count; ++j) Go(i + 1, from, cell, pens.pen[j], 1, after, -1);
+      if (erase.count_ends == 0) continue;
+      // Also from the blank nearest the cursor's column: a vertical move alone gets there.
+      int starts = erase.count_starts;
+      if (erase.first_run && from.cursor >= 0) {
+        const int near = std::clamp(from.cursor % kScreenCols, erase.first, cell % kScreenCols);
+        if (near != erase.starts[0] && near != erase.first) erase.starts[starts++] = near;
+      }
+      const int row_base = cell - cell % kScreenCols;
+      int moves[2][3];
+      for (int st = 0; st < starts; ++st)
+        for (int j = 0; j < pens.count; ++j) {
+          bool sgr_first = false;
+          moves[j][st] = MoveAndSgr(from.cursor, row_base + erase.starts[st], from.pen, pens.pen[j], sgr_first);
+        }
+      // Each end from the start where the move and the erase together cost least (on a tie
+      // the later start: the cursor stays nearer).
+      for (int e = 0; e < erase.count_ends; ++e) {
+        const int last = erase.ends[e];
+        for (int j = 0; j < pens.count; ++j) {
+          int chosen = -1, least = kNo;
+          for (int st = 0; st < starts; ++st) {
+            const int length = last == kScreenCols ? p_.El() : p_.Ech(last - erase.starts[st] + 1);
+            const int cost = moves[j][st] + length;
+            if (cost < least || (cost == least && erase.starts[st] > erase.starts[chosen])) {
+              least = cost;
+              chosen = st;
+            }
+          }
+          if (chosen < 0 || least >= kNo) continue;
+          const int at = row_base + erase.starts[chosen];
+          const int length = last == kScreenCols ? p_.El() : p_.Ech(last - erase.starts[chosen] + 1);
+          Go(i + erase.done[e], from, at, pens.pen[j], length, at, last);
+        }
+      }
+    }
+  }
+
+ private:
   // A blank shows only its background: the colour in effect where it does, else its
   // background with the foreground and blink kept or taken from the colour needed next.
   static void BlankPens(int pen, int want, int ahead, Pens& pens) {
@@ -643,19 +788,31 @@ class Search {
       return;
     }
     pens.Add(pen < 0 ? want : (pen & 0x8F) | bg);
-    if (ahead >= 0) {
-      pens.Add((ahead & 0x8F) | bg);
-      if (pen >= 0) {
-        pens.Add((ahead & 0x0F) | (pen & 0x80) | bg);
-        pens.Add((pen & 0x0F) | (ahead & 0x80) | bg);
-      }
-    }
+    if (ahead >= 0) pens.Add((ahead & 0x8F) | bg);
+  }
+
+  // The one way there is writes this cell where the cursor is, in the colour in effect:
+  // its last write takes the cell too.
+  bool Extend(std::size_t i, const Step& from, int cell, Cell want, int after) {
+    if (from.cursor != cell || from.pen < 0) return false;
+    if (IsBlank(want.ch) ? ((from.pen ^ want.attr) & 0x70) != 0 : from.pen != want.attr) return false;
+    Step next = from;
+    next.cost += p_.GlyphLength(want.ch);
+    next.cursor = static_cast<std::int16_t>(after);
+    Node* n = record_ && from.node >= 0 ? &s_.nodes[static_cast<std::size_t>(from.node)] : nullptr;
+    if (!record_) {
+    } else if (n && n->last < 0 && n->end == cell - 1 && from.node + 1 == static_cast<int>(s_.nodes.size()))
+      n->end = static_cast<std::int16_t>(cell);
+    else
+      next.node = NewNode(from.node, cell, from.pen, -1, false);
+    s_.steps[i + 1].push_back(next);
+    return true;
   }
 
   int MoveAndSgr(int from, int to, int pen, int q, bool& sgr_first) const {
     sgr_first = false;
     int move = p_.Move(from, to, pen, nullptr);
-    if (q != pen && move > 0) {
+    if (q != pen && move > 0 && p_.MayWriteAgain(from, to)) {
       const int other = p_.Move(from, to, q, nullptr);
       if (other < move) {
         move = other;
@@ -672,8 +829,11 @@ class Search {
     const int cost = from.cost + MoveAndSgr(from.cursor, at, from.pen, q, sgr_first) + bytes;
     const int erases = from.erases + (last >= 0 ? 1 : 0);
     std::vector<Step>& to = s_.steps[i];
-    for (Step& st : to)
-      if (st.cursor == cursor && st.pen == q) {
+    // A way to the same place is no better when another gets there for less, with the
+    // colour change between them paid.
+    for (Step& st : to) {
+      if (st.cursor != cursor) continue;
+      if (st.pen == q) {
         if (cost < st.cost || (cost == st.cost && erases < st.erases)) {
           st.cost = cost;
           st.erases = erases;
@@ -681,18 +841,39 @@ class Search {
         }
         return;
       }
+      if (st.cost + p_.SgrCost(st.pen, q) <= cost) return;
+    }
     to.push_back({cost, erases, static_cast<std::int16_t>(cursor), static_cast<std::int16_t>(q),
                   NewNode(from.node, at, q, last, sgr_first)});
   }
 
   int NewNode(int parent, int at, int pen, int last, bool sgr_first) {
-    s_.nodes.push_back({parent, static_cast<std::int16_t>(at), static_cast<std::int16_t>(pen),
-                        static_cast<std::int16_t>(last), sgr_first});
+    if (!record_) return -1;
+    s_.nodes.push_back({parent, static_cast<std::int16_t>(at), static_cast<std::int16_t>(at),
+                        static_cast<std::int16_t>(pen), static_cast<std::int16_t>(last), sgr_first});
     return static_cast<int>(s_.nodes.size()) - 1;
   }
 
-  // At the first of a run of changed blanks: the erases that can replace writing it.
-  void Erase(std::size_t i, const Step& from, int cell, const Pens& pens) {
+  // At the first of a run of changed blanks: the erases that may replace writing them.
+  // An erase that cannot cost less than writing the blanks it covers is not tried.
+  // Worked out once a frame for each cell (the drawing order does not change them).
+  const EraseOption& EraseOptionsAt(int cell) {
+    const std::size_t i = static_cast<std::size_t>(cell);
+    EraseOption& o = s_.erase[i];
+    if (s_.erase_frame[i] != s_.frame) {
+      s_.erase_frame[i] = s_.frame;
+      o = EraseOption{};
+      EraseOptions(cell, o);
+    }
+    return o;
+  }
+
+  // At the first of a run of changed blanks: the erases that may replace writing them.
+  // Only the first run of a stretch of blanks of one background may start before itself
+  // (over blanks already shown) or reach past its end (to the last run of the stretch, or
+  // by el to the row's end): from a later run such an erase is no better than from the
+  // first. An erase that cannot cost less than writing the blanks it covers is not tried.
+  void EraseOptions(int cell, EraseOption& o) const {
     const int row = cell / kScreenCols, col = cell % kScreenCols;
     const int base = row * kScreenCols;
     const int bg = image_.cells[static_cast<std::size_t>(cell)].attr & 0x70;
@@ -703,24 +884,38 @@ class Search {
     auto changed = [&](int c) { return s_.changed[static_cast<std::size_t>(base + c)] != 0; };
     if (col > 0 && blank(col - 1) && changed(col - 1)) return;  // inside a run: its start decides
     int first = col;
-    while (first > 0 && blank(first - 1)) --first;
-    // The ends worth stopping at: the end of each run of changed blanks in the stretch of
-    // blanks, by ech, and the end of the row, by el, where the stretch reaches it.
-    std::size_t count = 0;
+    bool first_run = true;
+    while (first > 0 && blank(first - 1)) {
+      --first;
+      first_run = first_run && !changed(first);
+    }
+    o.starts[o.count_starts++] = col;
+    if (first_run && first < col) o.starts[o.count_starts++] = first;
+    o.first = first;
+    o.first_run = first_run;
+    std::size_t count = 0, run_count = 0;
+    int run_end = -1, last = -1;
     int c = col;
     for (; c < kScreenCols && blank(c); ++c) {
       if (!changed(c)) continue;
       ++count;
-      if (c + 1 < kScreenCols && blank(c + 1) && changed(c + 1)) continue;
-      for (int s = first; s <= col; ++s) {
-        const int ech = p_.Ech(c - s + 1);
-        if (ech < kNo)
-          for (int j = 0; j < pens.count; ++j) Go(i + count, from, base + s, pens.pen[j], ech, base + s, c);
+      last = c;
+      if (run_end < 0 && !(c + 1 < kScreenCols && blank(c + 1) && changed(c + 1))) {
+        run_end = c;
+        run_count = count;
       }
     }
-    if (c == kScreenCols && p_.El() < kNo)
-      for (int s = first; s <= col; ++s)
-        for (int j = 0; j < pens.count; ++j) Go(i + count, from, base + s, pens.pen[j], p_.El(), base + s, kScreenCols);
+    // Writing a blank costs a byte; an erase is at least its string, and usually a move on.
+    auto add = [&](int end, std::size_t done) {
+      const int length = end == kScreenCols ? p_.El() : p_.Ech(end - col + 1);
+      if (length >= static_cast<int>(done) + 3) return;
+      o.ends[o.count_ends] = end;
+      o.done[o.count_ends++] = done;
+    };
+    add(run_end, run_count);
+    if (!first_run) return;
+    if (last != run_end) add(last, count);
+    if (c == kScreenCols && p_.El() < kNo) add(kScreenCols, count);
   }
 
   const Painter& p_;
@@ -729,6 +924,7 @@ class Search {
   bool visible_;
   int target_;
   Step start_;
+  bool record_ = false;
 };
 
 bool CursorShown(const ScreenImage& image) { return (image.cursor_start & kCursorHidden) == 0; }
@@ -765,31 +961,36 @@ void CursorMode(const TermCaps& caps, TermState& state, const ScreenImage& image
 }  // namespace
 
 // A whole picture, or a change of many rows, is drawn top down: a saved move is little
-// beside it, and the rows arrive in order. A smaller change is searched from each changed
-// row on (ending near the cursor can save its move back); ties go to the plain order.
+// beside it, and the rows arrive in order. A smaller change may also be drawn from another
+// changed row on, wrapping round to the top (ending near the cursor can save its move
+// back); ties go to the plain order.
 void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out) {
   constexpr int kMaxRowsToReorder = 12;
   static Scratch scratch;
   Scratch& s = scratch;
+  ++s.frame;
   // Auto-wrap for good and no delayed wrap: the last cell would scroll, so it is left alone.
   const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
   int rows[kScreenRows];
   int changed_rows = 0;
+  int count = 0;
   for (int r = 0; r < kScreenRows; ++r) {
-    bool any = false;
+    s.row_start[static_cast<std::size_t>(r)] = count;
     const std::size_t base = static_cast<std::size_t>(r * kScreenCols);
     if (state.cells_known && std::memcmp(&state.cells[base], &image.cells[base], kScreenCols * sizeof(Cell)) == 0) {
-      for (int c = 0; c < kScreenCols; ++c) s.changed[base + static_cast<std::size_t>(c)] = 0;
+      std::memset(&s.changed[base], 0, kScreenCols);
       continue;
     }
     for (int c = 0; c < kScreenCols; ++c) {
       const std::size_t i = base + static_cast<std::size_t>(c);
-      const bool changed = !state.cells_known || !LookAlike(state.cells[i], image.cells[i]);
-      s.changed[i] = changed && !(skip_corner && i == kCells - 1);
-      any = any || s.changed[i];
+      const bool changed = (!state.cells_known || !LookAlike(state.cells[i], image.cells[i])) &&
+                           !(skip_corner && i == kCells - 1);
+      s.changed[i] = changed;
+      if (changed) s.row_cells[static_cast<std::size_t>(count++)] = static_cast<std::int16_t>(i);
     }
-    if (any) rows[changed_rows++] = r;
+    if (count > s.row_start[static_cast<std::size_t>(r)]) rows[changed_rows++] = r;
   }
+  s.row_start[kScreenRows] = count;
   const bool visible = CursorShown(image);
   const int target = CursorCell(image);
   const Painter painter(caps, state, image);
@@ -799,17 +1000,33 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
   end.erases = kNo;
   bool end_sgr_first = false;
   int best = kNo;
-  const int tries = state.cells_known && changed_rows <= kMaxRowsToReorder ? changed_rows : 1;
-  for (int t = 0; t < tries || t == 0; ++t) {
-    Step e{};
-    bool sgr_first = false;
-    const int cost = search.Run(changed_rows > 0 ? rows[t] : 0, e, sgr_first);
-    if (cost < best || (cost == best && e.erases < end.erases)) {
-      best = cost;
-      end = e;
-      end_sgr_first = sgr_first;
+  for (int r = 0; r < kScreenRows; ++r) {
+    s.seen[static_cast<std::size_t>(r)].clear();
+    int glyph = -1;
+    for (int k = s.row_start[static_cast<std::size_t>(r)]; k < s.row_start[static_cast<std::size_t>(r) + 1] && glyph < 0; ++k) {
+      const Cell c = image.cells[static_cast<std::size_t>(s.row_cells[static_cast<std::size_t>(k)])];
+      if (!IsBlank(c.ch)) glyph = c.attr;
+    }
+    s.first_glyph[static_cast<std::size_t>(r)] = glyph;
+  }
+  // Priced in every order first, the rows' outcomes shared between orders; the cheapest
+  // order is then searched again, keeping the way.
+  const int tries = state.cells_known && changed_rows <= kMaxRowsToReorder && changed_rows > 0 ? changed_rows : 1;
+  int chosen = changed_rows > 0 ? rows[0] : 0;
+  if (tries > 1) {
+    int fewest = kNo;
+    for (int t = 0; t < tries; ++t) {
+      Step e{};
+      bool sgr_first = false;
+      const int cost = search.Run(rows[t], false, e, sgr_first);
+      if (cost < best || (cost == best && e.erases < fewest)) {
+        best = cost;
+        fewest = e.erases;
+        chosen = rows[t];
+      }
     }
   }
+  best = search.Run(chosen, true, end, end_sgr_first);
 
   // Write the cheapest one out.
   std::vector<int> path;
@@ -831,8 +1048,8 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
     const Node& n = s.nodes[static_cast<std::size_t>(path[k])];
     go(n.at, n.pen, n.sgr_first);
     if (n.last < 0) {
-      painter.Glyph(image.cells[static_cast<std::size_t>(n.at)].ch, out);
-      cursor = n.at % kScreenCols == kScreenCols - 1 ? -1 : n.at + 1;
+      for (int c = n.at; c <= n.end; ++c) painter.Glyph(image.cells[static_cast<std::size_t>(c)].ch, out);
+      cursor = n.end % kScreenCols == kScreenCols - 1 ? -1 : n.end + 1;
     } else if (n.last == kScreenCols) {
       out += caps.el;
     } else {
@@ -840,8 +1057,10 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
     }
   }
   if (visible) go(target, image.cells[static_cast<std::size_t>(target)].attr, end_sgr_first);
-  for (int i = 0; i < kCells; ++i)
-    if (s.changed[static_cast<std::size_t>(i)]) state.cells[static_cast<std::size_t>(i)] = image.cells[static_cast<std::size_t>(i)];
+  for (int i = 0; i < count; ++i) {
+    const std::size_t c = static_cast<std::size_t>(s.row_cells[static_cast<std::size_t>(i)]);
+    state.cells[c] = image.cells[c];
+  }
   state.cells_known = true;
   state.row = cursor < 0 ? -1 : cursor / kScreenCols;
   state.col = cursor < 0 ? -1 : cursor % kScreenCols;

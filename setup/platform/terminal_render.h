@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -35,6 +36,7 @@ struct ParamString {
   std::uint8_t param[2] = {0, 0};  // which parameter each number shows
   std::uint8_t numbers = 0;
   std::uint8_t increment = 0;  // %i: the numbers count from 1
+  bool two = false;            // takes two parameters (a row and a column)
   int fixed = 0;               // length of the literal text
   std::string format;          // the terminfo string, for the other kind
   mutable std::unordered_map<int, std::string> formatted;
@@ -42,6 +44,17 @@ struct ParamString {
   bool Present() const { return !format.empty(); }
   int Length(int a, int b = 0) const;
   void Append(std::string& out, int a, int b = 0) const;
+  // Length for values on the screen (a below 128, or a row and a column), each worked out
+  // once and remembered; a huge number when the string is absent.
+  int Cost(int a, int b = 0) const {
+    const std::size_t i = static_cast<std::size_t>(two ? a * kScreenCols + b : a);
+    if (i < costs.size() && costs[i] != 0) return costs[i] - 1;
+    return Remember(i, a, b);
+  }
+
+ private:
+  int Remember(std::size_t i, int a, int b) const;
+  mutable std::vector<std::int16_t> costs;  // length + 1; 0 not worked out yet
 };
 
 // What the renderer uses of a terminal's description; delay padding ($<n>) removed.
