@@ -242,7 +242,7 @@ struct MoveChoice {
 };
 
 struct Pens {
-  int pen[4];
+  int pen[2];
   int count = 0;
   void Add(int p) {
     for (int i = 0; i < count; ++i)
