@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -996,10 +995,6 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
   const Painter painter(caps, state, image);
   Search search(painter, image, state, s, visible, target);
   s.nodes.clear();
-  Step end{};
-  end.erases = kNo;
-  bool end_sgr_first = false;
-  int best = kNo;
   for (int r = 0; r < kScreenRows; ++r) {
     s.seen[static_cast<std::size_t>(r)].clear();
     int glyph = -1;
@@ -1014,7 +1009,7 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
   const int tries = state.cells_known && changed_rows <= kMaxRowsToReorder && changed_rows > 0 ? changed_rows : 1;
   int chosen = changed_rows > 0 ? rows[0] : 0;
   if (tries > 1) {
-    int fewest = kNo;
+    int best = kNo, fewest = kNo;
     for (int t = 0; t < tries; ++t) {
       Step e{};
       bool sgr_first = false;
@@ -1026,7 +1021,9 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
       }
     }
   }
-  best = search.Run(chosen, true, end, end_sgr_first);
+  Step end{};
+  bool end_sgr_first = false;
+  search.Run(chosen, true, end, end_sgr_first);
 
   // Write the cheapest one out.
   std::vector<int> path;
@@ -1057,10 +1054,12 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
     }
   }
   if (visible) go(target, image.cells[static_cast<std::size_t>(target)].attr, end_sgr_first);
-  for (int i = 0; i < count; ++i) {
-    const std::size_t c = static_cast<std::size_t>(s.row_cells[static_cast<std::size_t>(i)]);
-    state.cells[c] = image.cells[c];
-  }
+  // What the terminal shows now looks like the image (the skipped corner aside); taking the
+  // image's bytes lets the next frame pass over unchanged rows with one comparison.
+  const Cell corner = state.cells[kCells - 1];
+  const bool corner_kept = skip_corner && !LookAlike(corner, image.cells[kCells - 1]);
+  state.cells = image.cells;
+  if (corner_kept) state.cells[kCells - 1] = corner;
   state.cells_known = true;
   state.row = cursor < 0 ? -1 : cursor / kScreenCols;
   state.col = cursor < 0 ? -1 : cursor % kScreenCols;
