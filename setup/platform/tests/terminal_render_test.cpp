@@ -339,20 +339,53 @@ TEST(TerminalRender, CursorVisibilityAndShape) {
   }
 }
 
-// Hiding and showing again must not lose the shape where it rides on cnorm and cvvis.
+// Hiding and showing again must not lose the shape where it rides on cnorm and cvvis, nor
+// send it twice where cnorm already gives it.
 TEST(TerminalRender, ShapeSurvivesHideAndShow) {
   for (const char* term : {"screen", "linux", "xterm-256color"}) {
-    SCOPED_TRACE(term);
-    TermCaps caps = Caps(term);
+    for (const std::uint8_t start : {3, 6}) {  // tall, underline
+      const bool tall = start == 3;
+      SCOPED_TRACE(std::string(term) + (tall ? " tall" : " underline"));
+      TermCaps caps = Caps(term);
+      ScreenImage image = Blank();
+      image.cursor_start = start;
+      TermState state = Shown(caps, image);
+      image.cursor_start = start | kCursorHidden;
+      EXPECT_EQ(Frame(caps, state, image), caps.civis);
+      image.cursor_start = start;
+      std::string out = Frame(caps, state, image);
+      std::string shape;
+      if (caps.linux_shape) shape = tall ? "\x1b[?6c" : "\x1b[?2c";  // its cnorm resets the size
+      else if (caps.ss.empty() && tall) shape = caps.cvvis;
+      EXPECT_EQ(out, caps.cnorm + shape);
+    }
+  }
+}
+
+// A colour change is the shorter of the parameters that change and a reset with all of the
+// new colour's: leaving bold and blink together with both colours is shorter as a reset.
+TEST(TerminalRender, ColourChangeTakesTheShorterSgr) {
+  struct Case {
+    const char* term;
+    std::uint8_t from, to;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"xterm", 0x9F, 0x20, "\x1b[0;30;42my"},           // not 22;25;30;42
+      {"xterm-256color", 0x9F, 0x20, "\x1b[0;30;42my"},  // not 25;30;42
+      {"xterm", 0x9F, 0x97, "\x1b[22my"},                // bright white to white: bold off
+      {"xterm-256color", 0x9F, 0x90, "\x1b[30my"},       // blink and blue kept
+      {"linux", 0x8E, 0x0E, "\x1b[25my"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.from) + " to " + std::to_string(c.to));
+    TermCaps caps = Caps(c.term);
     ScreenImage image = Blank();
-    image.cursor_start = 3;  // tall
-    TermState state = Shown(caps, image);
-    image.cursor_start = 3 | kCursorHidden;
-    EXPECT_EQ(Frame(caps, state, image), caps.civis);
-    image.cursor_start = 3;
-    std::string out = Frame(caps, state, image);
-    std::string tall = caps.ss.empty() ? (caps.linux_shape ? "\x1b[?6c" : caps.cvvis) : "";
-    EXPECT_EQ(out, caps.cnorm + tall);
+    Put(image, 1, 1, 'x', c.from);
+    TermState state = Shown(caps, image);  // ends in the colour of the cell under the cursor
+    Put(image, 1, 1, 'y', c.to);
+    image.cursor_start |= kCursorHidden;  // no colour to end in
+    EXPECT_EQ(Frame(caps, state, image), c.expected + caps.civis);
   }
 }
 
