@@ -6,11 +6,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace system_files {
@@ -133,17 +133,49 @@ int NotRegularFileError() { return EINVAL; }
 
 const char* ErrorText(int error) { return std::strerror(error); }
 
+namespace {
+
+// The name that /etc/passwd or /etc/group gives `id` (lines "name:password:id:..."), or the
+// number. trophix is linked statically, where the C library's user and group lookups (NSS)
+// cannot work; the local files name the users a sysop's folder belongs to.
+std::string NameOf(const char* table, unsigned id) {
+  std::string text;
+  const int fd = open(table, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char block[4096];
+    for (;;) {
+      const ssize_t n = read(fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || text.size() > (1u << 20)) break;
+      text.append(block, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  }
+  const std::string number = std::to_string(id);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos || first == 0) continue;
+    const std::size_t third = line.find(':', second + 1);
+    if (line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1) == number)
+      return std::string(line.substr(0, first));
+  }
+  return number;
+}
+
+}  // namespace
+
 OwnerRefusal ExplainOwnerRefusal(int error, const FileFacts& facts) {
   OwnerRefusal refusal;
   const uid_t me = geteuid();
   if (error != EPERM || me == 0) return refusal;
-  std::vector<char> buffer(16384);
   if (facts.owner != me) {
     refusal.why = OwnerRefusal::Why::OtherUser;
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    getpwuid_r(facts.owner, &entry, buffer.data(), buffer.size(), &found);
-    refusal.name = found ? found->pw_name : std::to_string(facts.owner);
+    refusal.name = NameOf("/etc/passwd", facts.owner);
     return refusal;
   }
   std::vector<gid_t> groups(static_cast<std::size_t>(getgroups(0, nullptr) > 0 ? getgroups(0, nullptr) : 0));
@@ -152,10 +184,7 @@ OwnerRefusal ExplainOwnerRefusal(int error, const FileFacts& facts) {
   for (int i = 0; i < count && !mine; ++i) mine = groups[static_cast<std::size_t>(i)] == facts.group;
   if (mine) return refusal;
   refusal.why = OwnerRefusal::Why::ForeignGroup;
-  struct group entry {};
-  struct group* found = nullptr;
-  getgrgid_r(facts.group, &entry, buffer.data(), buffer.size(), &found);
-  refusal.name = found ? found->gr_name : std::to_string(facts.group);
+  refusal.name = NameOf("/etc/group", facts.group);
   return refusal;
 }
 

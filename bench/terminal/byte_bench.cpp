@@ -1,123 +1,167 @@
-// byte_bench: replays a fixed key script against form_demo in a pseudo-terminal at 80x25
-// and counts the bytes written after each key, for the terminal back end and for a plain
-// ncurses program showing the same pictures. It also prices each change with a cost
-// model of the cells that changed:
-//   per run of changed cells in one row with one look (character colours and blink):
-//     the cheaper of an absolute move (ESC [ r ; c H) and a relative one (ESC [ n C /
-//     ESC [ n D, CR, nothing when already there), plus one colour change (ESC [ ... m with
-//     the foreground, background and blink parameters) when the look differs from the
-//     previous run's, plus the UTF-8 bytes of the new characters;
-//   and the cheaper move to where the cursor ends up.
-// Usage: byte_bench <form_demo> [TERM]
-//        byte_bench --bh-setup <bh_setup> <game folder> [TERM]   (bh_setup itself, model only)
+// byte_bench: the terminal back end, key by key, against the least bytes each change needs
+// and against a plain ncurses program showing the same pictures.
+//
+// A fixed key script is replayed in a pseudo-terminal (80x25) against form_demo, once on the
+// terminal back end and once on ncurses (form_demo --ncurses), one key at a time, each
+// after the program has gone idle. Per key it reports the bytes written, the exact minimum
+// for that change on that terminal (minimum.h states the model), and with --ir the
+// instructions the program executed for the key (callgrind, dumped between keys with
+// callgrind_control), beside ncurses's. The setup mode does the same for bh_setup itself
+// (no ncurses peer per key) and measures start-up to the first picture against the least
+// ncurses program drawing that same picture (picture_curses, built beside byte_bench).
+//
+// Usage: byte_bench [--ir] [--steps N] form <form_demo> TERM
+//        byte_bench [--ir] [--steps N] setup <bh_setup> <game folder> TERM
+// --steps N replays only the first N keys (the smoke run). The game folder needs the
+// screen library; a configuration and a node table are made in it when missing.
 // BYTE_BENCH_DUMP=n prints the bytes written after step n of each run (to stderr).
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "minimum.h"
+#include "platform/cp437.h"
+#include "platform/terminal_render.h"
 #include "testing/pty_terminal.h"
 
 namespace {
 
-using setup_testing::CellInfo;
 using setup_testing::PtyTerminal;
 
 struct Step {
   const char* key;
-  const char* kind;  // "type" or "move"
+  const char* kind;
 };
 
-// A short editing session: values typed into fields, the highlight moved in between.
-const Step kScript[] = {
-    {"S", "type"},    {"y", "type"},    {"n", "type"},    {"c", "type"},    {"h", "type"},
-    {"r", "type"},    {"o", "type"},    {"n", "type"},    {"e", "type"},    {"t", "type"},
-    {"Down", "move"}, {"Down", "move"}, {"C", "type"},    {":", "type"},    {"\\", "type"},
-    {"B", "type"},    {"B", "type"},    {"S", "type"},    {"Down", "move"}, {"Y", "type"},
-    {"Up", "move"},   {"Up", "move"},   {"Down", "move"}, {"Down", "move"}, {"Down", "move"},
-    {"2", "type"},    {"5", "type"},    {"0", "type"},    {"Down", "move"}, {"x", "type"},
-};
-
-struct Snapshot {
-  std::vector<CellInfo> cells;
-  int cursor_row = 1, cursor_col = 1;
-};
-
-Snapshot Take(const PtyTerminal& t) {
-  Snapshot s;
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) s.cells.push_back(t.Cell(r, c));
-  s.cursor_row = t.Cursor().row;
-  s.cursor_col = t.Cursor().col;
+// form_demo: typing into setting 1, Down and Up through all 14 settings, the board picker,
+// the node table (open, move, scroll, close), typing into setting 11.
+std::vector<Step> FormScript() {
+  std::vector<Step> s;
+  for (const char* k : {"Q", "u", "i", "l", "l", "h", "a", "v", "e", "n"}) s.push_back({k, "type"});
+  for (int i = 0; i < 14; ++i) s.push_back({"Down", "down"});
+  for (int i = 0; i < 14; ++i) s.push_back({"Up", "up"});
+  for (int i = 0; i < 4; ++i) s.push_back({"Down", "down"});
+  s.push_back({"1", "type"});
+  s.push_back({"Down", "pick"});
+  for (int i = 0; i < 5; ++i) s.push_back({"Down", "down"});
+  s.push_back({"Enter", "open"});
+  for (int i = 0; i < 12; ++i) s.push_back({"Down", i < 9 ? "node" : "scroll"});
+  s.push_back({"Up", "node"});
+  s.push_back({"Up", "node"});
+  s.push_back({"Escape", "close"});
+  for (const char* k : {"D", ":"}) s.push_back({k, "type"});
   return s;
 }
 
-bool SameLook(const CellInfo& a, const CellInfo& b) {
-  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink && a.reverse == b.reverse;
+// bh_setup: the same session on the real screens.
+std::vector<Step> SetupScript() {
+  std::vector<Step> s;
+  for (const char* k : {"Q", "u", "i", "l", "l", "h", "a", "v", "e", "n"}) s.push_back({k, "type"});
+  for (int i = 0; i < 14; ++i) s.push_back({"Down", "down"});
+  for (int i = 0; i < 14; ++i) s.push_back({"Up", "up"});
+  for (int i = 0; i < 4; ++i) s.push_back({"Down", "down"});
+  s.push_back({"1", "type"});
+  s.push_back({"Down", "pick"});
+  for (int i = 0; i < 5; ++i) s.push_back({"Down", "down"});
+  s.push_back({"Enter", "open"});
+  for (int i = 0; i < 12; ++i) s.push_back({"Down", i < 9 ? "node" : "scroll"});
+  s.push_back({"Up", "node"});
+  s.push_back({"Up", "node"});
+  s.push_back({"Escape", "close"});
+  return s;
 }
 
-int Digits(int n) { return n >= 10 ? 2 : 1; }
-
-int MoveCost(int from_row, int from_col, int row, int col) {
-  if (from_row == row && from_col == col) return 0;
-  int absolute = 4 + Digits(row) + Digits(col);
-  if (from_row != row) return absolute;
-  int n = col > from_col ? col - from_col : from_col - col;
-  int relative = n == 1 && col < from_col ? 1 : 3 + Digits(n);
-  int carriage = col == 1 ? 1 : 1 + 3 + Digits(col - 1);
-  int best = absolute < relative ? absolute : relative;
-  return best < carriage ? best : carriage;
-}
-
-int ColourCost(const CellInfo& c) {
-  std::string params = std::to_string(c.fg < 0 ? 39 : c.fg < 8 ? 30 + c.fg : 90 + c.fg - 8) + ";" +
-                       std::to_string(c.bg < 0 ? 49 : 40 + c.bg);
-  if (c.blink) params = "5;" + params;
-  if (c.bold) params = "1;" + params;
-  return static_cast<int>(3 + params.size());
-}
-
-int Model(const Snapshot& before, const Snapshot& after, int& look_valid, CellInfo& look) {
-  int cost = 0;
-  int row = before.cursor_row, col = before.cursor_col;
-  for (int r = 1; r <= 25; ++r) {
-    int c = 1;
-    while (c <= 80) {
-      const CellInfo& a = before.cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
-      const CellInfo& b = after.cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
-      if (a.text == b.text && SameLook(a, b)) {
-        ++c;
-        continue;
-      }
-      cost += MoveCost(row, col, r, c);
-      if (!look_valid || !SameLook(look, b)) cost += ColourCost(b);
-      look = b;
-      look_valid = 1;
-      while (c <= 80) {
-        const CellInfo& a2 = before.cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
-        const CellInfo& b2 = after.cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
-        if ((a2.text == b2.text && SameLook(a2, b2)) || !SameLook(b2, look)) break;
-        cost += static_cast<int>(b2.text.size());
-        ++c;
-      }
-      row = r;
-      col = c;
-    }
+// A second emulator fed the same bytes, read for the pictures, the cursor and the pen.
+class Mirror {
+ public:
+  Mirror() : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, OnMove, OnProp, nullptr, nullptr, nullptr, nullptr};
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
   }
-  cost += MoveCost(row, col, after.cursor_row, after.cursor_col);
-  return cost;
-}
+  ~Mirror() { vterm_free(vt_); }
+  Mirror(const Mirror&) = delete;
+  Mirror& operator=(const Mirror&) = delete;
 
-struct Run {
-  std::vector<std::size_t> bytes;  // per step
-  std::vector<int> model;          // per step
-  std::size_t first_frame = 0;
-  std::size_t dump_step = 0;  // BYTE_BENCH_DUMP=n: print the bytes of step n
+  void Feed(const std::string& all) {
+    if (all.size() > fed_) vterm_input_write(vt_, all.data() + fed_, all.size() - fed_);
+    fed_ = all.size();
+    vterm_screen_flush_damage(screen_);
+  }
+
+  bench::Picture Take() const {
+    bench::Picture p;
+    p.cells.resize(25 * 80);
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+        bench::Look& l = p.cells[static_cast<std::size_t>(r * 80 + c)];
+        const std::uint32_t cp = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+        l.cp = cp;
+        l.blank = cp == U' ' || cp == 0xA0;
+        l.bytes = l.blank ? 1 : cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+        l.pen = {Index(cell.fg, true), Index(cell.bg, false), cell.attrs.bold != 0, cell.attrs.blink != 0};
+      }
+    VTermPos pos{};
+    VTermState* state = vterm_obtain_state(vt_);
+    vterm_state_get_cursorpos(state, &pos);
+    p.row = pos.row;
+    p.col = pos.col;
+    p.visible = visible_;
+    p.shape = shape_;
+    VTermValue v{};
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &v);
+    p.pen.bold = v.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &v);
+    p.pen.blink = v.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+    p.pen.fg = Index(v.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+    p.pen.bg = Index(v.color, false);
+    return p;
+  }
+
+ private:
+  static int Index(const VTermColor& c, bool fg) {
+    if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
+  }
+  static int OnMove(VTermPos, VTermPos, int visible, void* user) {
+    static_cast<Mirror*>(user)->visible_ = visible != 0;
+    return 1;
+  }
+  static int OnProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* m = static_cast<Mirror*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) m->visible_ = val->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) m->shape_ = val->number;
+    return 1;
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  std::size_t fed_ = 0;
+  bool visible_ = true;
+  int shape_ = 0;
 };
 
-// One frame's bytes, escapes made visible, a line per escape sequence.
-void Dump(const std::string& term, const std::string& bytes) {
+// One escape sequence a line, for BYTE_BENCH_DUMP.
+void Dump(const std::string& what, const std::string& bytes) {
   std::string text;
   for (unsigned char ch : bytes) {
     if (ch == 0x1b) {
@@ -134,130 +178,367 @@ void Dump(const std::string& term, const std::string& bytes) {
       text.push_back(static_cast<char>(ch));
     }
   }
-  std::fprintf(stderr, "--- TERM=%s, %zu bytes:%s\n", term.c_str(), bytes.size(), text.c_str());
+  std::fprintf(stderr, "--- %s, %zu bytes:%s\n", what.c_str(), bytes.size(), text.c_str());
 }
+
+std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    std::size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+// State and CPU ticks of a process, from /proc.
+bool ProcessTicks(pid_t pid, char& state, long& ticks) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t close = s.rfind(')');
+  if (close == std::string::npos || close + 2 >= s.size()) return false;
+  state = s[close + 2];
+  // Fields after the state: ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+  const char* p = s.c_str() + close + 3;
+  long fields[12] = {};
+  for (long& f : fields) f = std::strtol(p, const_cast<char**>(&p), 10);
+  ticks = fields[10] + fields[11];
+  return true;
+}
+
+struct Options {
+  bool ir = false;
+  std::size_t steps = 0;  // 0: all
+};
+
+struct StepResult {
+  std::size_t bytes = 0;
+  long minimum = -1;
+  long ir = -1;
+};
+
+struct RunResult {
+  std::size_t first_bytes = 0;
+  long startup_ir = -1;
+  bench::Picture first;
+  std::vector<StepResult> steps;
+};
 
 struct Target {
   std::vector<std::string> argv;
   std::string cwd;
-  std::string ready;    // text of the first picture
-  std::string notice;   // a start-up notice to wait out, if any
+  std::string ready;  // text of the first picture
+  int ready_row = 0, ready_col = 0;  // and the cursor there, when not 0
+  std::vector<std::string> quit;     // keys that end the program after the script
 };
 
-bool RunOne(const Target& target, const std::string& term, std::span<const Step> script, Run& run) {
-  PtyTerminal t;
-  std::string error;
-  if (!t.Start({.argv = target.argv, .term = term, .cwd = target.cwd, .rows = 25, .cols = 80, .env = {}}, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
-  }
-  if (!t.WaitForScreenText(target.ready)) {
-    std::fprintf(stderr, "no first picture\n%s", t.ScreenText().c_str());
-    return false;
-  }
-  if (!target.notice.empty()) {
-    t.WaitFor([&] { return t.ScreenText().find(target.notice) != std::string::npos; }, 1000);
-    t.WaitFor([&] { return t.ScreenText().find(target.notice) == std::string::npos; }, 6000);
-  }
-  t.WaitQuiet(300);
-  run.first_frame = t.Output().size();
-  if (const char* dump = std::getenv("BYTE_BENCH_DUMP")) run.dump_step = static_cast<std::size_t>(std::atoi(dump));
-  int look_valid = 0;
-  CellInfo look;
-  for (const Step& s : script) {
-    Snapshot before = Take(t);
-    std::size_t start = t.Output().size();
-    t.SendKey(s.key);
-    if (!t.WaitFor([&] { return t.Output().size() > start; })) {
-      std::fprintf(stderr, "no output after %s\n", s.key);
-      return false;
+class Runner {
+ public:
+  Runner(const Options& options, const bench::TermCosts* costs, std::string term)
+      : options_(options), costs_(costs), term_(std::move(term)) {}
+
+  bool Run(const Target& target, const std::vector<Step>& script, RunResult& result) {
+    std::vector<std::string> argv = target.argv;
+    std::string folder;
+    if (options_.ir) {
+      char dir[] = "/tmp/byte_bench-XXXXXX";
+      if (!mkdtemp(dir)) return Fail("cannot make a temporary folder");
+      folder = dir;
+      const std::string valgrind = FindProgram("valgrind");
+      if (valgrind.empty()) return Fail("--ir needs valgrind");
+      argv.insert(argv.begin(), {valgrind, "--tool=callgrind", "--callgrind-out-file=" + folder + "/cg.%p",
+                                 "--log-file=" + folder + "/vg.log", "--dump-instr=no"});
     }
-    t.WaitQuiet(150);
-    run.bytes.push_back(t.Output().size() - start);
-    if (run.dump_step == run.bytes.size()) Dump(term, t.Output().substr(start));
-    run.model.push_back(Model(before, Take(t), look_valid, look));
+    const int slow = options_.ir ? 20 : 1;
+    PtyTerminal t;
+    std::string error;
+    if (!t.Start({.argv = argv, .term = term_, .cwd = target.cwd, .rows = 25, .cols = 80, .env = {}}, error))
+      return Fail(error);
+    if (!t.WaitForScreenText(target.ready, 5000 * slow)) return Fail("no first picture\n" + t.ScreenText());
+    if (target.ready_row > 0 &&
+        !t.WaitFor([&] { return t.Cursor().row == target.ready_row && t.Cursor().col == target.ready_col; },
+                   10000 * slow))
+      return Fail("the first picture did not settle\n" + t.ScreenText());
+    WaitIdle(t);
+    result.first_bytes = t.Output().size();
+    if (options_.ir) result.startup_ir = DumpIr(folder, t.Pid());
+    Mirror mirror;
+    mirror.Feed(t.Output());
+    result.first = mirror.Take();
+    const char* dump_env = std::getenv("BYTE_BENCH_DUMP");
+    const std::size_t dump_step = dump_env ? static_cast<std::size_t>(std::atoi(dump_env)) : 0;
+    const std::size_t count = options_.steps ? std::min(options_.steps, script.size()) : script.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Step& s = script[i];
+      bench::Picture before = mirror.Take();
+      const std::size_t start = t.Output().size();
+      t.SendKey(s.key);
+      if (!t.WaitFor([&] { return t.Output().size() > start; }, 5000 * slow))
+        return Fail(std::string("no output after key ") + std::to_string(i + 1) + " (" + s.key + ")");
+      WaitIdle(t);
+      StepResult r;
+      r.bytes = t.Output().size() - start;
+      if (dump_step == i + 1) Dump("step " + std::to_string(i + 1) + ", TERM=" + term_, t.Output().substr(start));
+      mirror.Feed(t.Output());
+      if (costs_) r.minimum = bench::MinimumBytes(*costs_, before, mirror.Take());
+      if (options_.ir) r.ir = DumpIr(folder, t.Pid());
+      result.steps.push_back(r);
+    }
+    for (const std::string& k : target.quit) {
+      t.SendKey(k);
+      t.WaitQuiet(300, 3000 * slow);
+    }
+    t.WaitExit(5000 * slow);
+    if (!folder.empty()) (void)!std::system(("rm -rf " + folder).c_str());
+    return true;
   }
-  t.SendKey("Escape");
-  t.WaitQuiet(300);
-  t.SendKey("n");
-  t.WaitExit(3000);
-  return true;
+
+ private:
+  bool Fail(const std::string& message) {
+    std::fprintf(stderr, "byte_bench: %s\n", message.c_str());
+    return false;
+  }
+
+  // Output has stopped and the program sleeps without using the CPU (waiting for a key).
+  void WaitIdle(PtyTerminal& t) {
+    if (!options_.ir) {
+      t.WaitQuiet(150);
+      return;
+    }
+    int calm = 0;
+    long last_ticks = -1;
+    std::size_t last_output = t.Output().size();
+    for (int round = 0; round < 2000 && calm < 3; ++round) {
+      t.WaitQuiet(40, 40);
+      char state = '?';
+      long ticks = 0;
+      if (!ProcessTicks(t.Pid(), state, ticks)) return;
+      const bool same = ticks == last_ticks && t.Output().size() == last_output;
+      calm = state == 'S' && same ? calm + 1 : 0;
+      last_ticks = ticks;
+      last_output = t.Output().size();
+    }
+  }
+
+  // Instructions since the last dump.
+  long DumpIr(const std::string& folder, pid_t pid) {
+    ++dumps_;
+    const std::string command = "callgrind_control -d " + std::to_string(pid) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    const std::string file = folder + "/cg." + std::to_string(pid) + "." + std::to_string(dumps_);
+    for (int tries = 0; tries < 200; ++tries) {
+      std::ifstream in(file);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("totals:", 0) == 0) return std::atol(line.c_str() + 7);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  Options options_;
+  const bench::TermCosts* costs_;
+  std::string term_;
+  int dumps_ = 0;
+};
+
+std::string Ratio(double a, double b) {
+  if (b <= 0 || a < 0) return "-";
+  char s[32];
+  std::snprintf(s, sizeof s, "%.3f", a / b);
+  return s;
 }
 
-// bh_setup itself: values typed into settings 1 and 2, the highlight moved among 1 to 3.
-const Step kSetupScript[] = {
-    {"B", "type"},    {"r", "type"}, {"i", "type"},    {"m", "type"},  {"v", "type"},    {"a", "type"},
-    {"l", "type"},    {"e", "type"}, {"Down", "move"}, {"J", "type"},  {"o", "type"},    {"Down", "move"},
-    {"Up", "move"},   {"Up", "move"}, {"Down", "move"}, {"Down", "move"}, {"x", "type"},
-};
+std::string Count(long n) { return n < 0 ? "-" : std::to_string(n); }
 
-int BenchSetup(const std::string& program, const std::string& folder, const std::string& term) {
-  Run run;
-  Target target{{program}, folder, "Brimvale", "Not Found"};
-  if (!RunOne(target, term, kSetupScript, run)) return 1;
-  std::printf("bh_setup, TERM=%s, 80x25: first picture %zu bytes\n\n", term.c_str(), run.first_frame);
-  std::printf("%-4s %-6s %-5s %6s %6s %9s\n", "step", "key", "kind", "ours", "model", "ours/mdl");
-  std::size_t max_type = 0;
-  double worst = 0;
-  for (std::size_t i = 0; i < run.bytes.size(); ++i) {
-    const Step& s = kSetupScript[i];
-    double ratio = run.model[i] > 0 ? static_cast<double>(run.bytes[i]) / run.model[i] : 0;
-    std::printf("%-4zu %-6s %-5s %6zu %6d %9.2f\n", i + 1, s.key, s.kind, run.bytes[i], run.model[i], ratio);
-    if (std::string(s.kind) == "type" && run.bytes[i] > max_type) max_type = run.bytes[i];
-    if (std::string(s.kind) == "move" && ratio > worst) worst = ratio;
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+int BenchForm(const Options& options, const std::string& form_demo, const std::string& term) {
+  bench::TermCosts costs;
+  std::string error;
+  if (!bench::LoadTermCosts(term.c_str(), costs, error)) {
+    std::fprintf(stderr, "byte_bench: %s\n", error.c_str());
+    return 1;
   }
-  std::printf("\ntyping one character: at most %zu bytes (target <= 8)  %s\n", max_type, max_type <= 8 ? "met" : "MISSED");
-  std::printf("highlight + help redraw: worst key %.2f x model (target <= 1.2)  %s\n", worst,
-              worst <= 1.2 ? "met" : "MISSED");
+  const std::vector<Step> script = FormScript();
+  RunResult ours, curses;
+  Target demo{{form_demo}, "", "Brimvale Hoard", 2, 28, {"Escape"}};
+  Target peer{{form_demo, "--ncurses"}, "", "Brimvale Hoard", 2, 28, {"Escape"}};
+  if (!Runner(options, &costs, term).Run(demo, script, ours)) return 1;
+  if (!Runner(options, nullptr, term).Run(peer, script, curses)) return 1;
+
+  std::printf("form_demo, TERM=%s, 80x25\n", term.c_str());
+  std::printf("first picture: ours %zu bytes, ncurses %zu bytes", ours.first_bytes, curses.first_bytes);
+  if (options.ir)
+    std::printf("; start-up Ir ours %ld, ncurses %ld (%s)", ours.startup_ir, curses.startup_ir,
+                Ratio(static_cast<double>(ours.startup_ir), static_cast<double>(curses.startup_ir)).c_str());
+  std::printf("\n\n%-4s %-6s %-6s | %6s %6s %8s %7s | %9s %9s %8s\n", "step", "key", "kind", "bytes", "min",
+              "ours/min", "ncurses", "Ir ours", "ncurses", "ours/nc");
+  double worst_min = 0, worst_ir = 0;
+  long sum_ours = 0, sum_min = 0, sum_curses = 0;
+  for (std::size_t i = 0; i < ours.steps.size(); ++i) {
+    const StepResult& o = ours.steps[i];
+    const StepResult& n = curses.steps[i];
+    std::printf("%-4zu %-6s %-6s | %6zu %6ld %8s %7zu | %9s %9s %8s\n", i + 1, script[i].key, script[i].kind, o.bytes,
+                o.minimum, Ratio(static_cast<double>(o.bytes), static_cast<double>(o.minimum)).c_str(), n.bytes,
+                Count(o.ir).c_str(), Count(n.ir).c_str(),
+                Ratio(static_cast<double>(o.ir), static_cast<double>(n.ir)).c_str());
+    if (o.minimum > 0) worst_min = std::max(worst_min, static_cast<double>(o.bytes) / static_cast<double>(o.minimum));
+    if (o.ir > 0 && n.ir > 0) worst_ir = std::max(worst_ir, static_cast<double>(o.ir) / static_cast<double>(n.ir));
+    sum_ours += static_cast<long>(o.bytes);
+    sum_min += o.minimum;
+    sum_curses += static_cast<long>(n.bytes);
+  }
+  std::printf("\nbytes: worst step %.3f x the minimum (target <= 1.020) %s; session ours %ld, minimum %ld (%s), "
+              "ncurses %ld (%s)\n",
+              worst_min, Verdict(worst_min <= 1.02), sum_ours, sum_min,
+              Ratio(static_cast<double>(sum_ours), static_cast<double>(sum_min)).c_str(), sum_curses,
+              Ratio(static_cast<double>(sum_ours), static_cast<double>(sum_curses)).c_str());
+  if (options.ir) std::printf("Ir: worst step %.3f x ncurses (target <= 1.000) %s\n", worst_ir, Verdict(worst_ir <= 1.0));
   return 0;
+}
+
+// The picture as picture_curses reads it: per cell the code point (4
+// bytes, little endian) and the PC attribute, then the cursor's row, column and visibility.
+bool WritePicture(const bench::Picture& p, bool sixteen, const std::string& path) {
+  std::string bytes;
+  for (const bench::Look& l : p.cells) {
+    const std::uint32_t cp = l.blank ? U' ' : l.cp;
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((cp >> shift) & 0xFF));
+    int fg = l.pen.fg < 0 ? 7 : l.pen.fg;
+    fg = platform::AnsiColour(fg & 7) | ((fg & 8) || (!sixteen && l.pen.bold) ? 8 : 0);
+    const int bg = l.pen.bg < 0 ? 0 : platform::AnsiColour(l.pen.bg & 7);
+    bytes.push_back(static_cast<char>(fg | bg << 4 | (l.pen.blink ? 0x80 : 0)));
+  }
+  bytes.push_back(static_cast<char>(p.row + 1));
+  bytes.push_back(static_cast<char>(p.col + 1));
+  bytes.push_back(static_cast<char>(p.visible ? 1 : 0));
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+// A program built beside this one.
+std::string Beside(const char* name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./byte_bench");
+  return dir.substr(0, dir.rfind('/') + 1) + name;
+}
+
+// A configuration and a node table in the folder, made by bh_setup itself: down to setting
+// 11, Enter, Y to create the table, Escape twice, Y to save.
+bool PrepareFolder(const std::string& bh_setup, const std::string& folder) {
+  struct stat st {};
+  if (stat((folder + "/BRIMVALE.CFG").c_str(), &st) == 0 && stat((folder + "/DOORINFO.DAT").c_str(), &st) == 0)
+    return true;
+  PtyTerminal t;
+  std::string error;
+  if (!t.Start({.argv = {bh_setup}, .term = "xterm-256color", .cwd = folder, .rows = 25, .cols = 80, .env = {}}, error))
+    return false;
+  auto cursor_at = [&](int row, int col) {
+    return t.WaitFor([&] { return t.Cursor().row == row && t.Cursor().col == col; }, 10000);
+  };
+  bool ok = cursor_at(2, 28);
+  for (int row = 3; ok && row <= 12; ++row) {
+    t.SendKey("Down");
+    ok = cursor_at(row, 28);
+  }
+  if (ok) {
+    t.SendKey("Enter");
+    ok = t.WaitForScreenText("create");
+  }
+  if (ok) {
+    t.SendKey("Y");
+    ok = t.WaitForScreenText("  001 ");
+  }
+  if (ok) {
+    t.SendKey("Escape");
+    ok = cursor_at(12, 28);
+  }
+  if (ok) {
+    t.SendKey("Escape");
+    t.WaitQuiet(300);
+    t.SendKey("Y");
+    ok = t.WaitExit(10000).exited;
+  }
+  if (!ok) std::fprintf(stderr, "byte_bench: could not prepare %s\n%s", folder.c_str(), t.ScreenText().c_str());
+  return ok;
+}
+
+int BenchSetup(const Options& options, const std::string& bh_setup, const std::string& folder,
+               const std::string& term) {
+  bench::TermCosts costs;
+  std::string error;
+  if (!bench::LoadTermCosts(term.c_str(), costs, error)) {
+    std::fprintf(stderr, "byte_bench: %s\n", error.c_str());
+    return 1;
+  }
+  if (!PrepareFolder(bh_setup, folder)) return 1;
+  const std::vector<Step> script = SetupScript();
+  RunResult ours;
+  Target setup{{bh_setup}, folder, "Brimvale Hoard", 2, 28, {"Escape", "n"}};
+  if (!Runner(options, &costs, term).Run(setup, script, ours)) return 1;
+
+  std::printf("bh_setup, TERM=%s, 80x25: first picture %zu bytes\n", term.c_str(), ours.first_bytes);
+  if (options.ir) {
+    // The same first picture drawn by the least ncurses program.
+    const std::string picture = folder + "/.byte_bench_picture";
+    if (!WritePicture(ours.first, costs.sixteen, picture)) return 1;
+    RunResult curses;
+    Target peer{{Beside("picture_curses"), picture}, "", "Brimvale Hoard", 0, 0, {"Escape"}};
+    const bool ran = Runner(options, nullptr, term).Run(peer, {}, curses);
+    std::remove(picture.c_str());
+    if (!ran) return 1;
+    std::printf("start-up to the first picture: Ir bh_setup %ld, ncurses program %ld: %s x (target <= 1.000) %s; "
+                "bytes bh_setup %zu, ncurses %zu\n",
+                ours.startup_ir, curses.startup_ir,
+                Ratio(static_cast<double>(ours.startup_ir), static_cast<double>(curses.startup_ir)).c_str(),
+                Verdict(ours.startup_ir <= curses.startup_ir), ours.first_bytes, curses.first_bytes);
+  }
+  std::printf("\n%-4s %-6s %-6s | %6s %6s %8s | %9s\n", "step", "key", "kind", "bytes", "min", "ours/min", "Ir");
+  double worst = 0;
+  long sum = 0, sum_min = 0;
+  for (std::size_t i = 0; i < ours.steps.size(); ++i) {
+    const StepResult& o = ours.steps[i];
+    std::printf("%-4zu %-6s %-6s | %6zu %6ld %8s | %9s\n", i + 1, script[i].key, script[i].kind, o.bytes, o.minimum,
+                Ratio(static_cast<double>(o.bytes), static_cast<double>(o.minimum)).c_str(), Count(o.ir).c_str());
+    if (o.minimum > 0) worst = std::max(worst, static_cast<double>(o.bytes) / static_cast<double>(o.minimum));
+    sum += static_cast<long>(o.bytes);
+    sum_min += o.minimum;
+  }
+  std::printf("\nbytes: worst step %.3f x the minimum (target <= 1.020) %s; session %ld, minimum %ld (%s)\n", worst,
+              Verdict(worst <= 1.02), sum, sum_min, Ratio(static_cast<double>(sum), static_cast<double>(sum_min)).c_str());
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: byte_bench [--ir] [--steps N] form <form_demo> TERM\n"
+               "       byte_bench [--ir] [--steps N] setup <bh_setup> <game folder> TERM\n");
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::string(argv[1]) == "--bh-setup")
-    return BenchSetup(argv[2], argv[3], argc > 4 ? argv[4] : "xterm-256color");
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: byte_bench <form_demo> [TERM]\n       byte_bench --bh-setup <bh_setup> <game folder> [TERM]\n");
-    return 2;
-  }
-  std::string term = argc > 2 ? argv[2] : "xterm-256color";
-  Run ours, curses;
-  Target demo{{argv[1]}, "", "Brimvale Hoard setup", ""};
-  Target peer{{argv[1], "--ncurses"}, "", "Brimvale Hoard setup", ""};
-  if (!RunOne(demo, term, kScript, ours) || !RunOne(peer, term, kScript, curses)) return 1;
-
-  std::printf("TERM=%s, 80x25\n", term.c_str());
-  std::printf("first picture: ours %zu bytes, ncurses %zu bytes\n\n", ours.first_frame, curses.first_frame);
-  std::printf("%-4s %-6s %-5s %6s %6s %8s %9s\n", "step", "key", "kind", "ours", "model", "ncurses", "ours/mdl");
-  std::size_t max_type = 0, sum_ours = 0, sum_curses = 0, sum_move = 0, sum_move_model = 0, sum_curses_move = 0;
-  double worst_move_ratio = 0;
-  for (std::size_t i = 0; i < ours.bytes.size(); ++i) {
-    const Step& s = kScript[i];
-    double ratio = ours.model[i] > 0 ? static_cast<double>(ours.bytes[i]) / ours.model[i] : 0;
-    std::printf("%-4zu %-6s %-5s %6zu %6d %8zu %9.2f\n", i + 1, s.key, s.kind, ours.bytes[i], ours.model[i],
-                curses.bytes[i], ratio);
-    sum_ours += ours.bytes[i];
-    sum_curses += curses.bytes[i];
-    if (std::string(s.kind) == "type") {
-      if (ours.bytes[i] > max_type) max_type = ours.bytes[i];
+  Options options;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; ++i) {
+    if (std::strcmp(argv[i], "--ir") == 0) {
+      options.ir = true;
+    } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+      options.steps = static_cast<std::size_t>(std::atoi(argv[++i]));
     } else {
-      sum_move += ours.bytes[i];
-      sum_curses_move += curses.bytes[i];
-      sum_move_model += static_cast<std::size_t>(ours.model[i]);
-      if (ratio > worst_move_ratio) worst_move_ratio = ratio;
+      return Usage();
     }
   }
-  double vs_curses = static_cast<double>(sum_ours) / static_cast<double>(sum_curses);
-  double move_ratio = static_cast<double>(sum_move) / static_cast<double>(sum_move_model);
-  std::printf("\ntyping one character: at most %zu bytes (target <= 8)            %s\n", max_type,
-              max_type <= 8 ? "met" : "MISSED");
-  std::printf("highlight + help redraw: %.2f x model overall, worst key %.2f x (target <= 1.2) %s\n", move_ratio,
-              worst_move_ratio, worst_move_ratio <= 1.2 ? "met" : "MISSED");
-  std::printf("whole session: ours %zu bytes, ncurses %zu bytes: %.2f x (target <= 0.5)  %s\n", sum_ours, sum_curses,
-              vs_curses, vs_curses <= 0.5 ? "met" : "MISSED");
-  std::printf("  of which typing: ours %zu, ncurses %zu; highlight moves: ours %zu, ncurses %zu (%.2f x)\n",
-              sum_ours - sum_move, sum_curses - sum_curses_move, sum_move, sum_curses_move,
-              static_cast<double>(sum_move) / static_cast<double>(sum_curses_move));
-  return 0;
+  std::vector<std::string> args(argv + i, argv + argc);
+  if (args.size() == 3 && args[0] == "form") return BenchForm(options, args[1], args[2]);
+  if (args.size() == 4 && args[0] == "setup") return BenchSetup(options, args[1], args[2], args[3]);
+  return Usage();
 }

@@ -1,13 +1,18 @@
-// form_demo: a setup-like screen (title, framed list of settings, a highlighted field, a
-// help area) for the output benchmark. It runs on the terminal back end, or with
-// --ncurses on a plain ncurses back end showing the very same pictures, so that the two
-// can be compared byte for byte.
+// form_demo: a setup-like screen for the terminal benchmark, drawn like bh_setup's: the 14
+// settings with their fields, the field being edited highlighted, a help area redrawn on
+// every move, the board picker (a board number typed into setting 5 fills settings 5, 6 and
+// 10 when the highlight leaves it) and the node table window (Enter on setting 11) whose
+// list of 250 nodes scrolls a row at a time. It runs on the terminal back end, or with
+// --ncurses on a plain ncurses back end showing the very same pictures, so that the two can
+// be compared byte for byte and instruction for instruction.
 //
-// Keys: a printable character is typed into the current field; Up and Down move the
-// highlight and redraw the help area; Escape ends the program.
+// Keys: a printable character is typed into the current field; Up, Down and Enter move the
+// highlight; Enter on setting 11 opens the node table, where Up and Down move and scroll and
+// Escape closes it; Escape ends the program.
 #include <curses.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -22,72 +27,265 @@
 
 namespace {
 
-constexpr int kFields = 14;
-constexpr int kFieldCol = 32;
-constexpr int kFieldWidth = 40;
-constexpr int kNormal = 0x30;  // black on cyan
-constexpr int kEdit = 0x1F;    // bright white on blue
+namespace key = platform::key;
 
-const char* kLabels[kFields] = {
-    "Board software", "Drop file name", "Game folder", "Log activity", "Board type", "Drop file type",
-    "Sysop name", "Short name", "Maximum turns", "Node folder", "Node table folder", "Idle minutes",
-    "Bank interest", "Welcome text",
+struct Setting {
+  const char* label;
+  int row;
+  int width;
+  const char* help;  // four lines of help, '\n' between them
 };
 
+constexpr int kFieldCol = 28;
+constexpr int kLabelAttr = 0x07;
+constexpr int kDotsAttr = 0x08;
+constexpr int kFieldAttr = 0x0F;  // bright white on black
+constexpr int kFolderAttr = 0x4F; // setting 11: bright white on red
+constexpr int kEditAttr = 0x1F;   // bright white on blue
+constexpr int kFrameAttr = 0x03;
+constexpr int kHelpAttr = 0x07;
+constexpr int kTitleAttr = 0x0E;
+constexpr int kHelpTop = 18, kHelpLeft = 4, kHelpBottom = 22, kHelpRight = 77;
+
+const Setting kSettings[14] = {
+    {"Board name", 2, 40,
+     "The name of your bulletin board, as your players should see it in the\n"
+     "game and in its score bulletin. Type it the way you like it written,\n"
+     "small letters and all; up to 40 characters.\n"
+     "Example: The Lantern and Quill BBS"},
+    {"Sysop name", 3, 40,
+     "Your name, or the handle your callers know you by. The game names you\n"
+     "to its players as the one who runs the board.\n"
+     "Type it as you like it shown; up to 40 characters.\n"
+     "Example: Mira Holloway"},
+    {"Local status line", 4, 1,
+     "Y shows a status line on the local screen while a caller plays, with\n"
+     "the caller's name and the time left; N leaves the local screen alone.\n"
+     "\n"
+     "Type Y or N."},
+    {"Activity log", 5, 1,
+     "Y keeps a log of each visit in the game folder: who played, when,\n"
+     "and for how long. N writes no log.\n"
+     "\n"
+     "Type Y or N."},
+    {"Board software", 6, 20,
+     " 1 Wildcat     5 Spitfire        9 T.A.G.      13 TriBBS    17 Powerboard\n"
+     " 2 Wildcat *   6 QuickBBS       10 WWIV        14 VBBS      18 Renegade\n"
+     " 3 PCBoard     7 Remote Access  11 Telegard    15 Ultra\n"
+     " 4 GAP         8 RBBS           12 Synchronet  16 PowerBBS"},
+    {"Drop file", 7, 12,
+     "The file your board writes for the game each time a caller opens the\n"
+     "door. Type its name, or one of these numbers and press Enter:\n"
+     "1 DOOR.SYS  2 CALLINFO.BBS  3 SFDOORS.DAT  4 DORINFO1.DEF  5 CHAIN.TXT\n"
+     "A board number in setting 5 fills this in for you."},
+    {"Score bulletin", 8, 40,
+     "The file the game writes its score list to after each day, for your\n"
+     "board to show as a bulletin. Give the whole name, folder and all.\n"
+     "\n"
+     "Example: C:\\PCB\\GEN\\BLT7"},
+    {"Colour bulletin", 9, 40,
+     "The same score list with colour codes, for callers with colour.\n"
+     "Left empty, it takes the name of setting 7 up to its dot.\n"
+     "\n"
+     "Example: C:\\PCB\\GEN\\BLT7G"},
+    {"Welcome line", 10, 50,
+     "One line the game shows each player on entering, under the title.\n"
+     "Up to 50 characters; leave it empty for none.\n"
+     "\n"
+     "Example: Welcome to the Hoard, traveller!"},
+    {"Node ID name", 11, 20,
+     "The name of the environment setting that holds the node number on\n"
+     "boards that tell the door their node that way.\n"
+     "A board number in setting 5 fills this in where the board has one.\n"
+     "Example: PCBNODE"},
+    {"Node table folder", 12, 40,
+     "The folder of DOORINFO.DAT, the table of your board's nodes: the\n"
+     "serial port, interrupt and drop-file folder of each.\n"
+     "Press Enter to open the table; setup offers to create it.\n"
+     "Example: C:\\PCB\\"},
+    {"Turns per day", 14, 2,
+     "How many turns each player gets per day, 1 to 99.\n"
+     "\n"
+     "\n"
+     "Example: 25"},
+    {"Minutes per visit", 15, 2,
+     "How many minutes a visit to the game may last at most, 1 to 99.\n"
+     "\n"
+     "\n"
+     "Example: 30"},
+    {"Purge idle (days)", 16, 2,
+     "Players who have not played for this many days are removed from\n"
+     "the game; 0 keeps everybody.\n"
+     "\n"
+     "Example: 60"},
+};
+
+struct BoardType {
+  const char* board;
+  const char* drop;
+  const char* node_id;
+};
+const BoardType kBoards[18] = {
+    {"Wildcat", "DOOR.SYS", "WCNODEID"},   {"Wildcat", "CALLINFO.BBS", ""}, {"PCBoard", "DOOR.SYS", "PCBNODE"},
+    {"GAP", "DOOR.SYS", ""},               {"Spitfire", "SFDOORS.DAT", ""}, {"QuickBBS", "DORINFO1.DEF", ""},
+    {"Remote Access", "DORINFO1.DEF", ""}, {"RBBS", "DORINFO1.DEF", ""},    {"T.A.G.", "DORINFO1.DEF", ""},
+    {"WWIV", "CHAIN.TXT", ""},             {"Telegard", "DOOR.SYS", ""},    {"Synchronet", "DOOR.SYS", ""},
+    {"TriBBS", "DOOR.SYS", ""},            {"VBBS", "DOOR.SYS", ""},        {"Ultra", "DOOR.SYS", ""},
+    {"PowerBBS", "DOOR.SYS", ""},          {"Powerboard", "DOOR.SYS", ""},  {"Renegade", "DOOR.SYS", ""},
+};
+
+std::array<std::string, 14> values;
 int current = 0;
 int cursor_col = 0;
 
+int RestingAttr(int s) { return s == 10 ? kFolderAttr : kFieldAttr; }
+
+void DrawField(int s, int attr) {
+  std::string shown = values[static_cast<std::size_t>(s)];
+  shown.resize(static_cast<std::size_t>(kSettings[s].width), ' ');
+  services::PutText(shown, kSettings[s].row, kFieldCol, attr);
+}
+
 void DrawHelp() {
-  services::ScrollUp(19, 3, 23, 78, 5, 0);  // blank the help area, colours kept
-  std::string first = std::string("Help for \"") + kLabels[current] + "\":";
-  services::PutText(first, 19, 4, 255);
-  services::PutText("Type the value and press Enter; Up and Down move between settings.", 20, 4, 255);
-  std::string third = "Setting " + std::to_string(current + 1) + " of 14; Escape leaves the setup.";
-  services::PutText(third, 21 + current % 3, 4, 255);
+  services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);  // blank, colours kept
+  std::string first = std::to_string(current + 1) + "  " + kSettings[current].label;
+  if (current == 4) first += ": type the name or a number        * with CALLINFO.BBS";
+  services::PutText(first, kHelpTop, kHelpLeft + 1, 255);
+  const char* text = kSettings[current].help;
+  for (int row = kHelpTop + 1; *text; ++row) {
+    const char* end = std::strchr(text, '\n');
+    std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
+    services::PutText(std::string(text, length), row, kHelpLeft + 1, 255);
+    text += length + (end ? 1 : 0);
+  }
+}
+
+void DrawBox(int top, int left, int bottom, int right, int attr, bool twin) {
+  const std::string h(static_cast<std::size_t>(right - left - 1), twin ? '\xCD' : '\xC4');
+  services::PutText((twin ? "\xC9" : "\xDA") + h + (twin ? "\xBB" : "\xBF"), top, left, attr);
+  for (int r = top + 1; r < bottom; ++r) {
+    services::PutText(twin ? "\xBA" : "\xB3", r, left, attr);
+    services::PutText(std::string(static_cast<std::size_t>(right - left - 1), ' '), r, left + 1, attr);
+    services::PutText(twin ? "\xBA" : "\xB3", r, right, attr);
+  }
+  services::PutText((twin ? "\xC8" : "\xC0") + h + (twin ? "\xBC" : "\xD9"), bottom, left, attr);
 }
 
 void DrawScreen() {
-  services::SetColor(7, 1);
+  services::SetColor(7, 0);
   services::ClearScreen();
-  std::string title = " Brimvale Hoard setup ";
-  services::PutText(std::string(80, ' '), 1, 1, 0x70);
-  services::PutText(title, 1, 30, 0x70);
-  std::string top = "\xC9" + std::string(76, '\xCD') + "\xBB";
-  std::string bottom = "\xC8" + std::string(76, '\xCD') + "\xBC";
-  services::PutText(top, 2, 2, 0x1B);
-  for (int r = 3; r <= 16; ++r) {
-    services::PutText("\xBA", r, 2, 0x1B);
-    services::PutText("\xBA", r, 79, 0x1B);
+  services::PutText("Brimvale Hoard  Door Setup", 1, 28, kTitleAttr);
+  for (int s = 0; s < 14; ++s) {
+    std::string number = std::to_string(s + 1);
+    if (number.size() < 2) number = " " + number;
+    services::PutText(number + " " + kSettings[s].label + " ", kSettings[s].row, 2, kLabelAttr);
+    const int dots_from = 5 + static_cast<int>(std::strlen(kSettings[s].label));
+    services::PutText(std::string(static_cast<std::size_t>(kFieldCol - 2 - dots_from), '.'), kSettings[s].row,
+                      dots_from, kDotsAttr);
+    DrawField(s, RestingAttr(s));
   }
-  services::PutText(bottom, 17, 2, 0x1B);
-  for (int i = 0; i < kFields; ++i) {
-    std::string label = std::to_string(i + 1) + ". " + kLabels[i];
-    label.resize(26, '.');
-    services::PutText(label, 3 + i, 4, 0x1E);
-    std::string value = i == 0 ? "PCBoard" : i == 6 ? "The Sysop" : "";
-    value.resize(kFieldWidth, ' ');
-    services::PutText(value, 3 + i, kFieldCol, kNormal);
-  }
-  services::PutText(std::string(76, ' '), 18, 3, 0x1A);
-  for (int r = 19; r <= 23; ++r) services::PutText(std::string(76, ' '), r, 3, 0x1A);
-  services::PutText(" F1 Help   Alt+C Clear   Alt+R Restore   Esc Leave", 25, 1, 0x70);
-  services::PutText(std::string(29, ' '), 25, 52, 0x70);
-}
-
-void SetFieldColour(int field, int attr) {
-  platform::ScreenImage& s = services::Screen();
-  for (int c = 0; c < kFieldWidth; ++c)
-    s.cells[static_cast<std::size_t>((2 + field) * 80 + kFieldCol - 1 + c)].attr = static_cast<std::uint8_t>(attr);
+  services::PutText("\xC4\xC4 game rules \xC4\xC4\xC4\xC4\xC4\xC4", 13, 5, kFrameAttr);
+  DrawBox(17, 3, 23, 78, kFrameAttr, false);
+  services::PutText("\xB4 Help \xC3", 17, 5, kFrameAttr);
+  for (int r = kHelpTop; r <= kHelpBottom; ++r)
+    services::PutText(std::string(kHelpRight - kHelpLeft + 1, ' '), r, kHelpLeft, kHelpAttr);
+  services::PutText("Enter or \x19 next setting     \x18 previous setting     Esc leave setup", 24, 9, kLabelAttr);
 }
 
 void PlaceCursor() {
-  services::Screen().cursor_row = 3 + current;
+  services::Screen().cursor_row = kSettings[current].row;
   services::Screen().cursor_col = kFieldCol + cursor_col;
+}
+
+// The board picker of setting 5: a board number fills in the board's settings.
+void PickBoard() {
+  const int n = std::atoi(values[4].c_str());
+  if (n < 1 || n > 18) return;
+  const BoardType& b = kBoards[n - 1];
+  values[4] = b.board;
+  values[5] = b.drop;
+  if (*b.node_id) values[9] = b.node_id;
+  DrawField(5, RestingAttr(5));
+  DrawField(9, RestingAttr(9));
+}
+
+// --- the node table window ---------------------------------------------------------------
+
+constexpr int kWinTop = 3, kWinLeft = 8, kWinBottom = 16, kWinRight = 73;
+constexpr int kListTop = 6, kListRows = 10, kListLeft = 10, kListRight = 71;
+constexpr int kNodeNormal = 0x07, kNodeHighlight = 0x4F;
+std::array<std::uint8_t, 2 * 80 * 25> saved_screen;
+
+std::string NodeLine(int node) {
+  static const char* const kPorts[4][2] = {{"03F8", "4"}, {"02F8", "3"}, {"03E8", "4"}, {"02E8", "3"}};
+  char line[80];
+  const char* port = node <= 4 ? kPorts[node - 1][0] : "0000";
+  const char* irq = node <= 4 ? kPorts[node - 1][1] : "0";
+  std::snprintf(line, sizeof line, "  %03d \xB3 %s \xB3  %s  \xB3 C:\\PCB\\NODE%d\\", node, port, irq, node);
+  std::string text = line;
+  text.resize(kListRight - kListLeft + 1, ' ');
+  return text;
+}
+
+void NodeHelp() {
+  services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);
+  services::PutText("Node table: one row for each node of your board, 250 in all.", kHelpTop, kHelpLeft + 1, 255);
+  services::PutText("\x18 \x19 one node up or down     Home first node     End last node", kHelpTop + 1,
+                    kHelpLeft + 1, 255);
+  services::PutText("Enter or Ins change the highlighted node    Esc back to the settings", kHelpTop + 2,
+                    kHelpLeft + 1, 255);
+  services::PutText("Each node you change is written to DOORINFO.DAT at once: there is", kHelpTop + 3,
+                    kHelpLeft + 1, 255);
+  services::PutText("nothing to save when you leave.", kHelpTop + 4, kHelpLeft + 1, 255);
+}
+
+// Up and Down move the highlight; past the first or last row the list scrolls a row.
+void NodeTable() {
+  services::SaveWindow(1, 1, 25, 80, saved_screen, 0);
+  DrawBox(kWinTop, kWinLeft, kWinBottom, kWinRight, 0x0B, true);
+  services::PutText(" Node table  DOORINFO.DAT ", kWinTop, 27, 0x0E);
+  services::PutText("  Node \xB3 Port \xB3 IRQ \xB3 Drop-file folder", 4, kListLeft, 0x0B);
+  services::PutText("\xC7" + std::string(64, '\xC4') + "\xB6", 5, kWinLeft, 0x0B);
+  services::PutText(" \x18 \x19 Home End move   Enter change   Esc close ", kWinBottom, 15, 0x0B);
+  int first = 1, node = 1;
+  auto paint = [&] {
+    for (int i = 0; i < kListRows; ++i)
+      services::PutText(NodeLine(first + i), kListTop + i, kListLeft,
+                        first + i == node ? kNodeHighlight : kNodeNormal);
+  };
+  paint();
+  NodeHelp();
+  services::HideCursor();
+  for (;;) {
+    const services::KeyCode k = services::ReadKey();
+    if (k == key::kEscape) break;
+    const int row = kListTop + node - first;
+    if (k == key::kDown && node < 250) {
+      services::PutText(NodeLine(node), row, kListLeft, kNodeNormal);
+      ++node;
+      if (node >= first + kListRows) {
+        ++first;
+        services::ScrollUp(kListTop, kListLeft, kListTop + kListRows - 1, kListRight, 1, 0);
+      }
+      services::PutText(NodeLine(node), kListTop + node - first, kListLeft, kNodeHighlight);
+    } else if (k == key::kUp && node > 1) {
+      services::PutText(NodeLine(node), row, kListLeft, kNodeNormal);
+      --node;
+      if (node < first) {
+        --first;
+        services::ScrollDown(kListTop, kListLeft, kListTop + kListRows - 1, kListRight, 1, 0);
+      }
+      services::PutText(NodeLine(node), kListTop + node - first, kListLeft, kNodeHighlight);
+    }
+  }
+  services::RestoreWindow(1, 1, 25, 80, saved_screen, 0);
+  services::ShowCursor();
 }
 
 // --- plain ncurses back end -------------------------------------------------------------
 
 bool g_sixteen = false;
+int g_cursor_shown = -1;
 
 short PairFor(int attr) {
   int fg = attr & 15, bg = (attr >> 4) & 7;
@@ -105,6 +303,11 @@ void CursesPresent(void*, const platform::ScreenImage& image) {
       setcchar(&cc, wch, a, PairFor(cell.attr), nullptr);
       mvadd_wch(r, c, &cc);
     }
+  const int shown = (image.cursor_start & platform::kCursorHidden) ? 0 : 1;
+  if (shown != g_cursor_shown) {
+    curs_set(shown);
+    g_cursor_shown = shown;
+  }
   move(image.cursor_row - 1, image.cursor_col - 1);
   refresh();
 }
@@ -116,12 +319,14 @@ platform::KeyCode CursesReadKey(void*) {
     wint_t ch = 0;
     int r = get_wch(&ch);
     if (r == KEY_CODE_YES) {
-      if (ch == KEY_UP) return platform::key::kUp;
-      if (ch == KEY_DOWN) return platform::key::kDown;
+      if (ch == KEY_UP) return key::kUp;
+      if (ch == KEY_DOWN) return key::kDown;
+      if (ch == KEY_ENTER) return key::kEnter;
       continue;
     }
     if (r == OK) {
-      if (ch == 0x1B) return platform::key::kEscape;
+      if (ch == 0x1B) return key::kEscape;
+      if (ch == '\r' || ch == '\n') return key::kEnter;
       if (ch < 256) return static_cast<platform::KeyCode>(ch);
     }
   }
@@ -172,23 +377,44 @@ int main(int argc, char** argv) {
     }
   }
   services::UseConsole(console);
+  values[0] = "The Lantern and Quill";
+  values[1] = "Mira Holloway";
+  values[2] = "Y";
+  values[3] = "N";
+  values[4] = "PCBoard";
+  values[5] = "DOOR.SYS";
+  values[9] = "PCBNODE";
+  values[10] = "C:\\PCB\\";
+  values[11] = "25";
+  values[12] = "30";
+  values[13] = "60";
   DrawScreen();
-  SetFieldColour(current, kEdit);
-  DrawHelp();
-  PlaceCursor();
   for (;;) {
-    services::KeyCode key = services::ReadKey();
-    if (key == services::key::kEscape) services::EndProgram(0, nullptr);
-    if (key == services::key::kUp || key == services::key::kDown) {
-      SetFieldColour(current, kNormal);
-      current = (current + (key == services::key::kDown ? 1 : kFields - 1)) % kFields;
-      cursor_col = 0;
-      SetFieldColour(current, kEdit);
-      DrawHelp();
-    } else if (key >= 32 && key <= 255 && cursor_col < kFieldWidth) {
-      services::PutText(std::string(1, static_cast<char>(key)), 3 + current, kFieldCol + cursor_col, 255);
-      ++cursor_col;
-    }
+    DrawField(current, kEditAttr);
+    DrawHelp();
     PlaceCursor();
+    services::KeyCode k = services::ReadKey();
+    while (k >= 32 && k <= 255) {
+      const std::size_t width = static_cast<std::size_t>(kSettings[current].width);
+      if (static_cast<std::size_t>(cursor_col) < width) {
+        std::string& v = values[static_cast<std::size_t>(current)];
+        if (v.size() < width) v.resize(width, ' ');
+        v[static_cast<std::size_t>(cursor_col)] = static_cast<char>(k);
+        services::PutText(std::string(1, static_cast<char>(k)), kSettings[current].row, kFieldCol + cursor_col, 255);
+        ++cursor_col;
+        PlaceCursor();
+      }
+      k = services::ReadKey();
+    }
+    if (k == key::kEscape) services::EndProgram(0, nullptr);
+    if (k == key::kEnter && current == 10) {
+      NodeTable();
+      continue;
+    }
+    if (k != key::kUp && k != key::kDown && k != key::kEnter) continue;
+    if (current == 4) PickBoard();
+    DrawField(current, RestingAttr(current));
+    current = (current + (k == key::kUp ? 13 : 1)) % 14;
+    cursor_col = 0;
   }
 }

@@ -10,16 +10,52 @@
 // the cursor, so that typing there costs one glyph. Nothing here touches a file descriptor, so frames
 // can be checked byte for byte in tests.
 //
+// The work is proportional to the change: every cost is worked out arithmetically from
+// the terminal's strings (LoadTermCaps compiles the parameterised ones), and only the
+// strings actually sent are formatted.
+//
 // Rows and columns are 0-based here. The picture always sits at the top left.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/console.h"
 
 namespace platform {
+
+// A parameterised string (cup, hpa, ech ...). Where it is literal text around %p1%d and
+// %p2%d (with %i), as on every ECMA-48 terminal, it is formatted and measured here;
+// otherwise terminfo formats it, once per value.
+struct ParamString {
+  bool plain = false;
+  std::string text[3];            // literal text before, between and after the numbers
+  std::uint8_t param[2] = {0, 0};  // which parameter each number shows
+  std::uint8_t numbers = 0;
+  std::uint8_t increment = 0;  // %i: the numbers count from 1
+  bool two = false;            // takes two parameters (a row and a column)
+  int fixed = 0;               // length of the literal text
+  std::string format;          // the terminfo string, for the other kind
+  mutable std::unordered_map<int, std::string> formatted;
+
+  bool Present() const { return !format.empty(); }
+  int Length(int a, int b = 0) const;
+  void Append(std::string& out, int a, int b = 0) const;
+  // Length for values on the screen (a below 128, or a row and a column), each worked out
+  // once and remembered; a huge number when the string is absent.
+  int Cost(int a, int b = 0) const {
+    const std::size_t i = static_cast<std::size_t>(two ? a * kScreenCols + b : a);
+    if (i < costs.size() && costs[i] != 0) return costs[i] - 1;
+    return Remember(i, a, b);
+  }
+
+ private:
+  int Remember(std::size_t i, int a, int b) const;
+  mutable std::vector<std::int16_t> costs;  // length + 1; 0 not worked out yet
+};
 
 // What the renderer uses of a terminal's description; delay padding ($<n>) removed.
 struct TermCaps {
@@ -36,6 +72,13 @@ struct TermCaps {
   bool xenl = false;  // the wrap waits for the next character (screen, tmux)
   bool bce = false;   // erasing fills with the current background
   bool utf8 = true;  // glyphs as UTF-8; otherwise ASCII stand-ins
+  // The parameterised strings above, compiled by LoadTermCaps.
+  struct {
+    ParamString cup, hpa, vpa, cuf, cub, cuu, cud, ech, ss;
+  } param;
+  // The full attribute strings of terminals without combined SGR, by attribute.
+  mutable std::array<std::string, 256> attribute_strings;
+  mutable std::array<bool, 256> attribute_known{};
 };
 
 // Reads the description of `term` (TERM when null) from terminfo. False with a message
@@ -56,10 +99,8 @@ struct TermState {
 void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out);
 
 // Pieces of RenderFrame, open for the tests (and AnsiColour for the benchmark's ncurses
-// program). The exit path does not use them: it writes the terminal's reset strings itself.
+// programs).
 void AppendGlyph(const TermCaps& caps, std::uint8_t byte, std::string& out);
-void AppendMove(const TermCaps& caps, TermState& state, int row, int col, std::string& out);
-void AppendAttribute(const TermCaps& caps, TermState& state, int attr, std::string& out);
 // DOS colour number (red is 4, blue is 1) to ANSI (red is 1, blue is 4).
 int AnsiColour(int dos_colour);
 // An ASCII character that stands in for a code page 437 byte where UTF-8 cannot be sent.

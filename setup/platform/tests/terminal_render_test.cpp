@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/terminfo.h"
 
 namespace platform {
 namespace {
@@ -158,13 +159,14 @@ TEST(TerminalRender, UnchangedFrameSendsNothingAndColoursAreRemembered) {
   ScreenImage image = Blank();
   TermState state = Shown(caps, image);
   EXPECT_EQ(Frame(caps, state, image), "");
-  // Two cells in one colour: one SGR, then back to grey for the next change.
+  // Two cells in one colour: one SGR, then back to grey for the next change, which writes
+  // the grey blank in between again rather than stepping over it.
   Put(image, 5, 10, 'a', 0x1E);
   Put(image, 5, 11, 'b', 0x1E);
   Put(image, 5, 13, 'c', 0x07);
   image.cursor_row = 5;
   image.cursor_col = 14;
-  EXPECT_EQ(Frame(caps, state, image), "\x1b[5;10H\x1b[93;44mab\x1b[C\x1b[37;40mc");
+  EXPECT_EQ(Frame(caps, state, image), "\x1b[5;10H\x1b[93;44mab\x1b[37;40m c");
   EXPECT_EQ(Frame(caps, state, image), "");
 }
 
@@ -219,9 +221,10 @@ TEST(TerminalRender, ChangesTakeTheCheapestOrderColoursAndErases) {
       // The blanks before a yellow glyph on blue are drawn in yellow on blue.
       {"xterm-256color", "blank takes the next colour", {}, {{1, 1, "  x", 0x1E}}, 1, 3, "\x1b[93;44m  x\b"},
       {"xterm", "blank takes the next colour, bold", {}, {{1, 1, "  x", 0x1E}}, 1, 3, "\x1b[1;33;44m  x\b"},
-      // ... or in the colour of the cell under the cursor when no glyph follows.
+      // ... or in the colour of the cell under the cursor when no glyph follows; taken before
+      // the move, it lets the move write the y again, and the blanks are erased.
       {"xterm-256color", "blank takes the cursor's colour", {{5, 1, "y", 0x1F}}, {{5, 1, "y", 0x1F}, {5, 2, "      ", 0x10}}, 5, 1,
-       "\x1b[5;2H\x1b[97;44m      \r"},
+       "\x1b[97;44m\n\n\n\ny\x1b[6X\b"},
       // Text removed from a blue row: erased from the row's start, which the cursor reaches
       // with line feeds alone (\e[9C and \e[K at column 10 otherwise).
       {"xterm-256color", "erase starts early", {{3, 1, std::string(80, ' '), 0x17}, {3, 10, "abcdefgh", 0x1E}},
@@ -336,20 +339,89 @@ TEST(TerminalRender, CursorVisibilityAndShape) {
   }
 }
 
-// Hiding and showing again must not lose the shape where it rides on cnorm and cvvis.
+// Hiding and showing again must not lose the shape where it rides on cnorm and cvvis, nor
+// send it twice where cnorm already gives it.
 TEST(TerminalRender, ShapeSurvivesHideAndShow) {
   for (const char* term : {"screen", "linux", "xterm-256color"}) {
+    for (const std::uint8_t start : {3, 6}) {  // tall, underline
+      const bool tall = start == 3;
+      SCOPED_TRACE(std::string(term) + (tall ? " tall" : " underline"));
+      TermCaps caps = Caps(term);
+      ScreenImage image = Blank();
+      image.cursor_start = start;
+      TermState state = Shown(caps, image);
+      image.cursor_start = start | kCursorHidden;
+      EXPECT_EQ(Frame(caps, state, image), caps.civis);
+      image.cursor_start = start;
+      std::string out = Frame(caps, state, image);
+      std::string shape;
+      if (caps.linux_shape) shape = tall ? "\x1b[?6c" : "\x1b[?2c";  // its cnorm resets the size
+      else if (caps.ss.empty() && tall) shape = caps.cvvis;
+      EXPECT_EQ(out, caps.cnorm + shape);
+    }
+  }
+}
+
+// A colour change is the shorter of the parameters that change and a reset with all of the
+// new colour's: leaving bold and blink together with both colours is shorter as a reset.
+TEST(TerminalRender, ColourChangeTakesTheShorterSgr) {
+  struct Case {
+    const char* term;
+    std::uint8_t from, to;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"xterm", 0x9F, 0x20, "\x1b[0;30;42my"},           // not 22;25;30;42
+      {"xterm-256color", 0x9F, 0x20, "\x1b[0;30;42my"},  // not 25;30;42
+      {"xterm", 0x9F, 0x97, "\x1b[22my"},                // bright white to white: bold off
+      {"xterm-256color", 0x9F, 0x90, "\x1b[30my"},       // blink and blue kept
+      {"linux", 0x8E, 0x0E, "\x1b[25my"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.from) + " to " + std::to_string(c.to));
+    TermCaps caps = Caps(c.term);
+    ScreenImage image = Blank();
+    Put(image, 1, 1, 'x', c.from);
+    TermState state = Shown(caps, image);  // ends in the colour of the cell under the cursor
+    Put(image, 1, 1, 'y', c.to);
+    image.cursor_start |= kCursorHidden;  // no colour to end in
+    EXPECT_EQ(Frame(caps, state, image), c.expected + caps.civis);
+  }
+}
+
+// The renderer formats and measures the parameterised strings itself: byte for byte what
+// terminfo makes of them, for every value a frame can need (vt52's cup is not plain text
+// around numbers and goes through terminfo).
+TEST(TerminalRender, ParameterisedStringsAsTerminfoFormatsThem) {
+  for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100", "vt52"}) {
     SCOPED_TRACE(term);
     TermCaps caps = Caps(term);
-    ScreenImage image = Blank();
-    image.cursor_start = 3;  // tall
-    TermState state = Shown(caps, image);
-    image.cursor_start = 3 | kCursorHidden;
-    EXPECT_EQ(Frame(caps, state, image), caps.civis);
-    image.cursor_start = 3;
-    std::string out = Frame(caps, state, image);
-    std::string tall = caps.ss.empty() ? (caps.linux_shape ? "\x1b[?6c" : caps.cvvis) : "";
-    EXPECT_EQ(out, caps.cnorm + tall);
+    struct Named {
+      const char* name;
+      const ParamString& compiled;
+      const std::string& format;
+    };
+    const Named one[] = {{"hpa", caps.param.hpa, caps.hpa}, {"vpa", caps.param.vpa, caps.vpa},
+                         {"cuf", caps.param.cuf, caps.cuf}, {"cub", caps.param.cub, caps.cub},
+                         {"cuu", caps.param.cuu, caps.cuu}, {"cud", caps.param.cud, caps.cud},
+                         {"ech", caps.param.ech, caps.ech}, {"Ss", caps.param.ss, caps.ss}};
+    for (const Named& n : one) {
+      EXPECT_EQ(n.compiled.Present(), !n.format.empty()) << n.name;
+      if (n.format.empty()) continue;
+      for (int v = 0; v <= kScreenCols; ++v) {
+        std::string s;
+        n.compiled.Append(s, v);
+        ASSERT_EQ(s, TerminfoParam(n.format, v)) << n.name << " " << v;
+        ASSERT_EQ(n.compiled.Length(v), static_cast<int>(s.size())) << n.name << " " << v;
+      }
+    }
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenCols; ++c) {
+        std::string s;
+        caps.param.cup.Append(s, r, c);
+        ASSERT_EQ(s, TerminfoParam(caps.cup, r, c)) << r << "," << c;
+        ASSERT_EQ(caps.param.cup.Length(r, c), static_cast<int>(s.size())) << r << "," << c;
+      }
   }
 }
 
