@@ -99,8 +99,15 @@ std::string Narrow(const wchar_t* text, int length = -1) {
 
 SysFailure BadName() { return {SysError::kBadName, ERROR_INVALID_NAME}; }
 
+// FileInfo.owner on Windows, which has no user numbers: who owns a link, as far as
+// MayFollowLink cares.
+constexpr std::uint32_t kOwnerAdministrators = 0;  // the administrators or the system (root's 0)
+constexpr std::uint32_t kOwnerThisUser = 1;
+constexpr std::uint32_t kOwnerSomebodyElse = 2;
+
 FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low) {
   FileInfo info;
+  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo)
   info.size = static_cast<std::uint64_t>(size_high) << 32 | size_low;
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.kind = folder ? FileKind::kFolder : (attributes & FILE_ATTRIBUTE_DEVICE) ? FileKind::kOther : FileKind::kFile;
@@ -118,12 +125,6 @@ HANDLE OpenForFacts(const std::wstring& path) {
 }
 
 std::atomic<unsigned> temp_counter{0};
-
-// FileInfo.owner on Windows, which has no user numbers: who owns a link, as far as
-// MayFollowLink cares.
-constexpr std::uint32_t kOwnerAdministrators = 0;  // the administrators or the system (root's 0)
-constexpr std::uint32_t kOwnerThisUser = 1;
-constexpr std::uint32_t kOwnerSomebodyElse = 2;
 
 // The owner of the file or link behind `h` (opened with READ_CONTROL) against this process's
 // user: the user, or the default owner its new files get (an elevated administrator's files
@@ -436,7 +437,6 @@ InfoResult LinkInfo(const std::string& path) {
     return r;
   }
   r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow);
-  r.info.owner = kOwnerThisUser;
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
   // A symbolic link or junction (a name that stands for another); other reparse points
   // (cloud placeholders, deduplicated files) are the files themselves. The owner says
