@@ -524,8 +524,6 @@ PathResult DriveFolder(char letter) {
   return r;
 }
 
-// Whether the file can be opened for writing now: no other program holds it without
-// sharing, and its security lets this user write it.
 // The folder of bh_setup.exe: a sysop copies the program and BRIMVALE.SLB together, to any
 // folder. The build's install folder means nothing on the machine the program runs on.
 std::string InstalledDataFolder(const char*) {
@@ -546,8 +544,9 @@ std::string InstalledDataFolder(const char*) {
   return Narrow(module.c_str(), static_cast<int>(module.size()));
 }
 
-// For a folder: whether this user may make files in it (its read-only attribute does not
-// stop that on Windows).
+// Whether the file can be opened for writing now: no other program holds it without
+// sharing, and its security lets this user write it. For a folder: whether this user may
+// make files in it (its read-only attribute does not stop that on Windows).
 SysFailure CheckWritable(const std::string& path) {
   std::wstring wide;
   if (!Wide(path, wide)) return BadName();
