@@ -4,7 +4,11 @@
 // the old file (zero past its end); a backup exists exactly when the file changed, and it
 // is the old file; no temporary file is left.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(champion, std::ios::binary | std::ios::trunc);
     out.write(old.data(), static_cast<std::streamsize>(old.size()));
   }
+#ifdef _WIN32
+  static const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
+#else
   static const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+#endif
   Output out;
   out.fd = null;
   const int status = RunTrophix(tail, false, out);

@@ -2,8 +2,12 @@
 // run, so that targets writing files never touch anything else.
 #pragma once
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +28,10 @@ inline void EnterPrivateFolder(const char* tag) {
   std::error_code ec;
   const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   const std::string prefix = std::string(tag) + ".";
+#ifdef _WIN32
+  // Only the corpus replay runs on Windows, and it always ends through exit.
+  const long pid = ::_getpid();
+#else
   for (const auto& entry : fs::directory_iterator(base, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix, 0) != 0) continue;
@@ -31,9 +39,13 @@ inline void EnterPrivateFolder(const char* tag) {
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
   }
-  static const fs::path* folder = new fs::path(base / (prefix + std::to_string(::getpid())));
+  const long pid = ::getpid();
+#endif
+  static const fs::path* folder = new fs::path(base / (prefix + std::to_string(pid)));
   fs::create_directory(*folder, ec);
-  if (ec || ::chdir(folder->c_str()) != 0) std::abort();
+  if (ec) std::abort();
+  fs::current_path(*folder, ec);
+  if (ec) std::abort();
   std::atexit([] {  // the corpus replay ends this way
     std::error_code ignored;
     fs::remove_all(*folder, ignored);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/standard_streams.h"
 #include "common/visible_text.h"
 #include "config/setup_loop.h"
 #include "platform/console.h"
@@ -14,6 +15,15 @@ namespace {
 
 constexpr const char* kUsage = "usage: bh_setup [--help | --version]\n";
 
+// Where the program draws: a terminal, or on Windows the console window it sets to 80x25.
+#ifdef _WIN32
+constexpr const char* kScreenNeeds = "Runs in a console window, which it sets to 80 columns and 25 rows.\n";
+constexpr const char* kScreenName = "a console window";
+#else
+constexpr const char* kScreenNeeds = "Needs a terminal of at least 80 columns and 25 rows.\n";
+constexpr const char* kScreenName = "a usable terminal";
+#endif
+
 std::string HelpText() {
   const std::string data = services::ScreenDataFolder();
   return "Usage: bh_setup\n"
@@ -22,14 +32,16 @@ std::string HelpText() {
          "there. Its screens come from the game folder's own BRIMVALE.SLB or, when the\n"
          "folder has none, from the installed library\n"
          "  " +
-         (data.empty() ? std::string("(none: this bh_setup was built without one)") : data + "/BRIMVALE.SLB") +
+         (data.empty() ? std::string("(none: this bh_setup was built without one)") : services::LibraryInFolder(data)) +
          "\n"
-         "(the environment variable BRIMVALE_DATA_DIR names another folder for it).\n"
-         "Needs a terminal of at least 80 columns and 25 rows.\n"
+         "(the environment variable BRIMVALE_DATA_DIR names another folder for it).\n" +
+         kScreenNeeds +
          "\n"
          "Keys: Enter, Down, Up move between the settings; Escape asks whether to save.\n"
          "Exit status: 0 (also after a failed save, reported on standard error); 1 when\n"
-         "standard input and output are not a usable terminal; 2 for a wrong argument.\n"
+         "standard input and output are not " +
+         kScreenName +
+         "; 2 for a wrong argument.\n"
          "\n"
          "  bh_setup --help      show this help\n"
          "  bh_setup --version   show the version\n"
@@ -45,6 +57,7 @@ int Print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::UseBinaryStandardStreams();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(HelpText());
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Print("bh_setup (brimvale-tools) " BRIMVALE_VERSION "\n");

@@ -3,6 +3,11 @@
 // Windows build or wine is missing (`make test-windows` builds it and runs them).
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -52,6 +57,67 @@ inline std::vector<std::string> WineCommand(const std::filesystem::path& exe, st
   }
   return {"/usr/bin/env", "WINEPREFIX=" + (WindowsBuild() / "wine-prefix").string(), "WINEDEBUG=-all",
           "WINEDLLOVERRIDES=mscoree,mshtml=", *wine, exe.string()};
+}
+
+// What a program wrote and how it ended.
+struct CapturedRun {
+  int status = -1;  // the exit status, or 128 + the signal
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+};
+
+// Runs `argv` (argv[0] a full path) in `folder` with standard input empty (/dev/null: no
+// console under wine) and standard output and error captured apart.
+inline CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
+  int out[2], err[2];
+  CapturedRun run;
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) ::dup2(null, 0);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  // Both pipes at once: a program that fills one while the other is read never stalls.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
+  int open_pipes = 2;
+  while (open_pipes > 0 && ::poll(fds, 2, -1) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        into[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// The Windows name wine gives a Linux path: drive Z: is the root.
+inline std::string WineName(const std::filesystem::path& path) {
+  std::string name = "Z:" + std::filesystem::absolute(path).lexically_normal().string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
 }
 
 }  // namespace test_support

@@ -8,6 +8,7 @@
 // POSIX side gets from flushing the folder; flushing a folder handle is therefore nothing.
 #include "system_files.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -189,6 +190,10 @@ bool IsLinkRefused(int error) {
          error == ERROR_ACCESS_DENIED;
 }
 
+// TakeOver gives no owner on Windows (a new file takes its folder's security), so it never
+// fails for one: nothing to explain.
+OwnerRefusal ExplainOwnerRefusal(int, const FileFacts&) { return {}; }
+
 int NameTakenError() { return ERROR_FILE_EXISTS; }
 int NotRegularFileError() { return ERROR_INVALID_PARAMETER; }
 
@@ -278,9 +283,12 @@ bool OutputIsTerminal() {
   return true;
 }
 
-// The bytes as given: never the C runtime's text mode, which would add a CR before each LF.
+// The bytes as given, to the C runtime descriptor's handle: never its text mode, which
+// would add a CR before each LF.
 int WriteStandard(int fd, const char* data, std::size_t size) {
-  HANDLE h = GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  const intptr_t native = _get_osfhandle(fd);
+  if (native == -1 || native == -2) return ERROR_INVALID_HANDLE;  // -2: no stream behind it
+  const auto h = reinterpret_cast<HANDLE>(native);
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;

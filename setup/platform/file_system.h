@@ -130,6 +130,9 @@ enum class FileKind : std::uint8_t { kFile, kFolder, kLink, kOther };
 struct FileInfo {
   FileKind kind = FileKind::kOther;
   std::uint32_t permissions = 0;  // POSIX permission bits (07777)
+  // POSIX: the user and group numbers. Windows has none: owner is 0 for a link of the
+  // administrators or the system, 1 for this user's (and for anything not a link), 2 for
+  // anybody else's; group is 0.
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t size = 0;  // in bytes
@@ -158,6 +161,17 @@ PathResult RealPath(const std::string& path);
 // The folder that names on drive `letter` (C:\...) start from: the drive itself on Windows;
 // on POSIX the folder the sysop's drive map gives (platform/drive_map.h), else kNotFolder.
 PathResult DriveFolder(char letter);
+// The folder an installed program finds its data in (bh_setup's screen library). POSIX:
+// `built_for`, the folder the program was built to be installed with (empty for none).
+// Windows has no fixed install folder: the folder holding the running program's .exe, where
+// the sysop put it with BRIMVALE.SLB beside it (empty if the system does not say).
+std::string InstalledDataFolder(const char* built_for);
+// The separator the system's own folder names show, for names told to the sysop.
+#ifdef _WIN32
+inline constexpr char kFolderSeparator = '\\';
+#else
+inline constexpr char kFolderSeparator = '/';
+#endif
 // Whether this process may write the file, by its effective user.
 SysFailure CheckWritable(const std::string& path);
 // Gives `file` the owner and group of `from` where the system lets this process (root) and

@@ -299,6 +299,8 @@ PathResult DriveFolder(char letter) {
   return r;
 }
 
+std::string InstalledDataFolder(const char* built_for) { return built_for; }
+
 SysFailure CheckWritable(const std::string& path) {
   return Checked(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS));
 }

@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -98,8 +99,16 @@ std::string Narrow(const wchar_t* text, int length = -1) {
 
 SysFailure BadName() { return {SysError::kBadName, ERROR_INVALID_NAME}; }
 
-FileInfo InfoOfAttributes(DWORD attributes) {
+// FileInfo.owner on Windows, which has no user numbers: who owns a link, as far as
+// MayFollowLink cares.
+constexpr std::uint32_t kOwnerAdministrators = 0;  // the administrators or the system (root's 0)
+constexpr std::uint32_t kOwnerThisUser = 1;
+constexpr std::uint32_t kOwnerSomebodyElse = 2;
+
+FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low) {
   FileInfo info;
+  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo)
+  info.size = static_cast<std::uint64_t>(size_high) << 32 | size_low;
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.kind = folder ? FileKind::kFolder : (attributes & FILE_ATTRIBUTE_DEVICE) ? FileKind::kOther : FileKind::kFile;
   // The read-only attribute is the one permission Windows files carry: the services' rule
@@ -116,6 +125,42 @@ HANDLE OpenForFacts(const std::wstring& path) {
 }
 
 std::atomic<unsigned> temp_counter{0};
+
+// The owner of the file or link behind `h` (opened with READ_CONTROL) against this process's
+// user: the user, or the default owner its new files get (an elevated administrator's files
+// may belong to the Administrators group).
+std::uint32_t OwnerClass(HANDLE h) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return kOwnerSomebodyElse;
+  std::uint32_t result = kOwnerSomebodyElse;
+  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)) {
+    result = kOwnerAdministrators;
+  } else {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      alignas(TOKEN_USER) unsigned char buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+      DWORD size = 0;
+      if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+          EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid))
+        result = kOwnerThisUser;
+      else if (GetTokenInformation(token, TokenOwner, buffer, sizeof buffer, &size) &&
+               EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner))
+        result = kOwnerThisUser;
+      CloseHandle(token);
+    }
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+// The link itself, never what it leads to.
+HANDLE OpenLinkItself(const std::wstring& path, DWORD access, DWORD share) {
+  return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 
 }  // namespace
 
@@ -157,31 +202,58 @@ OpenResult OpenPath(const std::string& path, unsigned flags) {
   DWORD create = (flags & kOpenCreateNew) ? CREATE_NEW : OPEN_EXISTING;
   HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
+  if (h == INVALID_HANDLE_VALUE) {
     r.failure = LastError();
-  else
-    r.file = FromHandle(h);
+    return r;
+  }
+  // Never waiting: a console, port or pipe handle here reads synchronously and would wait
+  // for input no key ends. Only files on a disk are taken.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    r.failure = FromNative(ERROR_ACCESS_DENIED);
+    return r;
+  }
+  r.file = FromHandle(h);
   return r;
 }
 
-OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+namespace {
+
+// ".NAME." beside NAME: the folder part (with its separator, or a drive's "C:"), and the
+// name's start.
+std::string TempPrefix(const std::string& target, std::string& folder) {
   std::size_t slash = target.find_last_of("/\\");
   std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
   // A drive without a separator ("C:NAME") keeps its prefix in front of the new name.
   if (leaf == 0 && target.size() >= 2 && target[1] == ':') leaf = 2;
+  folder = target.substr(0, leaf);
+  return "." + target.substr(leaf) + ".";
+}
+
+constexpr std::size_t kTempSuffix = 6;
+
+}  // namespace
+
+// The temporary file is held by its open handle: while any handle is open on it, nobody
+// can open it without sharing, which is how RemoveStaleTemps tells a held one. The handle
+// shares deleting so that the file can be renamed into place (or removed) while it is
+// still open, as on POSIX; the system closes it when the program ends, however it ends.
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
   OpenResult r;
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned tag = (GetCurrentProcessId() * 7919u) ^ (GetTickCount() * 31u) ^ (temp_counter.fetch_add(1) * 104729u);
     std::string suffix;
-    for (int i = 0; i < 6; ++i, tag /= 36) suffix += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[tag % 36];
-    temp_path = target.substr(0, leaf) + "." + target.substr(leaf) + "." + suffix;
+    for (std::size_t i = 0; i < kTempSuffix; ++i, tag /= 36) suffix += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[tag % 36];
+    temp_path = folder + prefix + suffix;
     std::wstring wide;
     if (!Wide(temp_path, wide)) {
       r.failure = BadName();
       return r;
     }
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       r.file = FromHandle(h);
       return r;
@@ -190,6 +262,34 @@ OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
     if (r.failure.error != SysError::kExists) return r;
   }
   return r;
+}
+
+// A leftover is opened without sharing: that fails while its save (or anybody) still has it
+// open. The open handle then deletes the very file it looked at (a name swapped in between
+// is never touched), and only this user's plain files: not a link, folder or device.
+void RemoveStaleTemps(const std::string& target) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
+  FolderListResult listed = OpenFolderList(folder.empty() ? "." : folder);
+  if (Failed(listed.failure)) return;
+  std::string_view name;
+  while (NextFolderEntry(listed.list, name)) {
+    if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
+    std::wstring wide;
+    if (!Wide(folder + std::string(name), wide)) continue;
+    HANDLE h = OpenLinkItself(wide, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &facts) &&
+        !(facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        OwnerClass(h) == kOwnerThisUser) {
+      FILE_DISPOSITION_INFO dispose{};
+      dispose.DeleteFile = TRUE;
+      SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    }
+    CloseHandle(h);
+  }
+  CloseFolderList(listed.list);
 }
 
 SysFailure Close(SysFile file) { return Checked(CloseHandle(Handle(file))); }
@@ -271,7 +371,19 @@ SysFailure SyncFolder(const std::string&) { return {}; }
 SysFailure Rename(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!Wide(from, wide_from) || !Wide(to, wide_to)) return BadName();
-  return Checked(MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  SysFailure failure = LastError();
+  // Windows refuses to replace a file another program holds open without sharing its
+  // deletion as "access denied", the words of a refusal by rights. Told apart here: the file
+  // is in use (86), not a folder this user may not change.
+  if (failure.error == SysError::kAccessDenied) {
+    HANDLE h = OpenLinkItself(wide_to, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (h != INVALID_HANDLE_VALUE)
+      CloseHandle(h);
+    else if (GetLastError() == ERROR_SHARING_VIOLATION)
+      failure = FromNative(ERROR_SHARING_VIOLATION);
+  }
+  return failure;
 }
 
 SysFailure Remove(const std::string& path) {
@@ -305,9 +417,10 @@ InfoResult PathInfo(const std::string& path) {
     if (!ok) r.failure = LastError();
     CloseHandle(h);
     if (!ok) return r;
-    attributes = facts.dwFileAttributes;
+    r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow);
+    return r;
   }
-  r.info = InfoOfAttributes(attributes);
+  r.info = InfoOfAttributes(attributes, data.nFileSizeHigh, data.nFileSizeLow);
   return r;
 }
 
@@ -323,8 +436,22 @@ InfoResult LinkInfo(const std::string& path) {
     r.failure = LastError();
     return r;
   }
-  r.info = InfoOfAttributes(data.dwFileAttributes);
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) r.info.kind = FileKind::kLink;
+  r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow);
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
+  // A symbolic link or junction (a name that stands for another); other reparse points
+  // (cloud placeholders, deduplicated files) are the files themselves. The owner says
+  // whether the link may be followed.
+  HANDLE h = OpenLinkItself(wide, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) && IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    r.info.kind = FileKind::kLink;
+    r.info.owner = OwnerClass(h);
+  }
+  CloseHandle(h);
   return r;
 }
 
@@ -346,8 +473,15 @@ InfoResult OpenFileInfo(SysFile file) {
     r.failure = LastError();
     return r;
   }
-  r.info = InfoOfAttributes(facts.dwFileAttributes);
+  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow);
   return r;
+}
+
+// Windows has no planted-link problem of the POSIX kind (only administrators, or anybody in
+// developer mode, may make symbolic links), but the same rule holds: a link of this user or
+// of the administrators (the system's root) is followed, anybody else's is not.
+bool MayFollowLink(const FileInfo& link) {
+  return link.owner == kOwnerThisUser || link.owner == kOwnerAdministrators;
 }
 
 // With "/" between the parts, as the services build their paths.
@@ -390,13 +524,38 @@ PathResult DriveFolder(char letter) {
   return r;
 }
 
+// The folder of bh_setup.exe: a sysop copies the program and BRIMVALE.SLB together, to any
+// folder. The build's install folder means nothing on the machine the program runs on.
+std::string InstalledDataFolder(const char*) {
+  std::wstring module(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (n == 0) return {};
+    if (n < module.size()) {
+      module.resize(n);
+      break;
+    }
+    module.resize(module.size() * 2);  // cut short: a longer buffer
+  }
+  const std::size_t slash = module.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  // A drive's root keeps its separator ("C:\").
+  module.resize(slash == 2 && module[1] == L':' ? slash + 1 : slash);
+  return Narrow(module.c_str(), static_cast<int>(module.size()));
+}
+
 // Whether the file can be opened for writing now: no other program holds it without
-// sharing, and its security lets this user write it.
+// sharing, and its security lets this user write it. For a folder: whether this user may
+// make files in it (its read-only attribute does not stop that on Windows).
 SysFailure CheckWritable(const std::string& path) {
   std::wstring wide;
   if (!Wide(path, wide)) return BadName();
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  HANDLE h = CreateFileW(wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(h);
   return {};

@@ -31,13 +31,14 @@ LibraryPlace& Place() {
 
 std::string LibraryName() { return std::string(kGameBaseName) + ".SLB"; }
 
-std::string InFolder(const std::string& folder) {
-  return folder.empty() ? LibraryName() : folder + "/" + LibraryName();
-}
 
 std::string CurrentFolderText() {
   platform::PathResult here = platform::RealPath(".");
-  return "the current folder" + (platform::Failed(here.failure) ? std::string() : " (" + here.path + ")");
+  if (platform::Failed(here.failure)) return "the current folder";
+  // As the system shows folder names (C:\DOORS\BRIM on Windows).
+  for (char& c : here.path)
+    if (c == '/') c = platform::kFolderSeparator;
+  return "the current folder (" + here.path + ")";
 }
 
 // Stops with the missing-library message; the line on standard error tells where it looked.
@@ -47,10 +48,16 @@ std::string CurrentFolderText() {
 
 }  // namespace
 
+std::string LibraryInFolder(const std::string& folder) {
+  if (folder.empty()) return LibraryName();
+  const char last = folder.back();
+  return folder + (last == '/' || last == '\\' ? "" : std::string(1, platform::kFolderSeparator)) + LibraryName();
+}
+
 std::string ScreenDataFolder() {
   const char* override_folder = std::getenv(kDataFolderVariable);
   if (override_folder && *override_folder) return override_folder;
-  return BRIMVALE_INSTALLED_DATA_DIR;
+  return platform::InstalledDataFolder(BRIMVALE_INSTALLED_DATA_DIR);
 }
 
 void ResetScreenLibrary() { Place() = LibraryPlace{}; }
@@ -67,7 +74,7 @@ void ShowScreen(int number, int clear_first) {
     if (handle == -1) {
       // Gone or renamed since: look again, in the same folder only, so that a library
       // removed during the run stops the program as a missing one does.
-      place.path = FindFile(InFolder(place.folder));
+      place.path = FindFile(LibraryInFolder(place.folder));
       if (place.path.empty()) StopMissing(place.folder.empty() ? CurrentFolderText() : place.folder);
       OpenFileReadOnly(place.path, handle);
     }
@@ -77,7 +84,7 @@ void ShowScreen(int number, int clear_first) {
     if (place.path.empty()) {
       const std::string data = ScreenDataFolder();
       if (!data.empty()) {
-        place.path = FindFile(InFolder(data));
+        place.path = FindFile(LibraryInFolder(data));
         place.folder = data;
       }
       if (place.path.empty()) StopMissing(CurrentFolderText() + (data.empty() ? "" : " or in " + data));

@@ -32,8 +32,11 @@ void ShowScreen(int number, int clear_first);
 // The environment variable that names another data folder (tests, an unpacked package).
 inline constexpr const char* kDataFolderVariable = "BRIMVALE_DATA_DIR";
 // The folder of the installed library: the variable's value when it is set and not empty,
-// else the install folder the program was built for (empty when it was built for none).
+// else the program's installed data folder (platform::InstalledDataFolder: the folder it
+// was built to be installed with, on Windows the folder of bh_setup.exe; empty for none).
 std::string ScreenDataFolder();
+// The library's name in `folder` (empty: the current folder), with the system's separator.
+std::string LibraryInFolder(const std::string& folder);
 // Forgets where the library was found (a new program run, for tests).
 void ResetScreenLibrary();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_streams.h"
 #include "common/visible_text.h"
 #include "platform/cp437.h"
 #include "platform/file_system.h"
@@ -194,6 +195,7 @@ int Show(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::UseBinaryStandardStreams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
   if (args.size() == 1 && args[0] == "--help") {

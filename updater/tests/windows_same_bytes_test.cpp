@@ -174,4 +174,20 @@ TEST_F(SameBytes, RefusalsAndTheFolderScan) {
   Compare("four empty texts", {{"PALEHARB.CHP", riddle}}, {",,,"});
 }
 
+// --help and --version (their lines end in LF alone, as the texts are written).
+TEST_F(SameBytes, HelpAndVersion) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    test_support::TempFolder dir{"same_bytes_help"};
+    std::vector<std::string> windows_argv = exe_;
+    windows_argv.push_back(option);
+    const RunResult a = RunIn(dir.path(), {TROPHIX_PATH, option});
+    const RunResult b = RunIn(dir.path(), windows_argv);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_TRUE(a.out.rfind("trophix", 0) == 0 || a.out.rfind("Usage: trophix", 0) == 0) << a.out;
+  }
+}
+
 }  // namespace

@@ -222,7 +222,9 @@ TEST(ConfigFile, SaveKeepsTheOldFilesPermissionsAndLoadsBack) {
   config::SaveConfig(saved);
   struct stat st {};
   ASSERT_EQ(stat("BRIMVALE.CFG", &st), 0);
+#ifndef _WIN32  // Windows files carry no permission bits beyond the read-only attribute
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
   const DoorConfig back = Loaded();
   EXPECT_EQ(Settings(back), Settings(cfg));
   // Nothing else is left in the folder.
@@ -300,11 +302,13 @@ TEST(ConfigFile, ReadOnlyFileLoadsItsSettings) {
   EXPECT_TRUE(config::LoadConfig(cfg, problem));
   EXPECT_EQ(cfg[1], "Big Board");
   EXPECT_EQ(problem, "");
+#ifndef _WIN32  // wine makes no symbolic links
   fs::remove("BRIMVALE.CFG");
   fs::create_directory("real");
   fs::create_symlink("real/BRIMVALE.CFG", "BRIMVALE.CFG");  // leads nowhere: no file
   EXPECT_FALSE(config::LoadConfig(cfg, problem));
   EXPECT_EQ(problem, "");
+#endif
 }
 
 // What the save writes of a setting loads back as the same text.

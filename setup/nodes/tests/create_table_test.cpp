@@ -30,7 +30,7 @@ TEST_F(CreateTable, ReplacesAnExistingTableOfAnySize) {
   }
   // Nothing else is left beside it (no temporary file).
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"BRIMVALE.SLB", "DOORINFO.DAT"}));
 }

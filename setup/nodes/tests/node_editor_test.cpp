@@ -1,5 +1,7 @@
 // EditNodeTable with scripted keys on the in-memory screen.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <map>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "node_fixture.h"
+#include "platform/file_system.h"
 
 namespace nodes_test {
 namespace {
@@ -284,7 +287,7 @@ TEST_F(NodeEditor, TableThatCannotBeOpenedGivesTheWindowBack) {
     std::string reason;
   };
   const Case cases[] = {
-      {"missing", [] {}, "DOORINFO.DAT: No such file or directory"},
+      {"missing", [] {}, "DOORINFO.DAT: " + platform::FailureText(platform::FailureOf(platform::SysError::kNotFound))},
       {"read-only", [] { WriteFileBytes("DOORINFO.DAT", std::string(46, ' '), 0444); },
        "DOORINFO.DAT: File is read-only"},
   };
@@ -306,6 +309,10 @@ TEST_F(NodeEditor, TableThatCannotBeOpenedGivesTheWindowBack) {
 
 // A record that cannot be written is reported in the help area, and the editor goes on.
 TEST_F(NodeEditor, FailedWriteShowsANotice) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file whose writes fail: /dev/full here; on Windows a record the game has locked, "
+                  "which wine does not enforce";
+#endif
   fs::remove(dir_ / "DOORINFO.DAT");
   fs::create_symlink("/dev/full", dir_ / "DOORINFO.DAT");  // reads give zeros, writes fail
   Keys({key::kEnter, key::kEscape});

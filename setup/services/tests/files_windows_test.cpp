@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,8 +131,9 @@ TEST_F(WindowsFilesTest, BytesGoThroughUnchanged) {
   std::string scratch(80, ' ');
   EXPECT_EQ(ReadLine(h, scratch), "AB");
   EXPECT_EQ(ReadLine(h, scratch), "C");  // the 0x1A before the line end is dropped
-  EXPECT_EQ(ReadLine(h, scratch), "D");  // CR then any byte ends a line
-  EXPECT_EQ(ReadLine(h, scratch), "F\n\x1aG");
+  EXPECT_EQ(ReadLine(h, scratch), "D");  // a CR alone ends a line; the byte after it stays
+  EXPECT_EQ(ReadLine(h, scratch), "EF");  // so does an LF alone
+  EXPECT_EQ(ReadLine(h, scratch), "\x1aG");
   EXPECT_EQ(LastErrorNumber(), 0);
   EXPECT_EQ(ReadLine(h, scratch), "");
   EXPECT_EQ(LastErrorNumber(), 62);
@@ -235,11 +237,47 @@ TEST_F(WindowsFilesTest, ReplaceFileLeavesNoTemporaryFileAndKeepsTheOldOnFailure
     OtherProgram game("BRIMVALE.CFG", FILE_SHARE_READ | FILE_SHARE_WRITE);
     ReplaceFile("BRIMVALE.CFG", "lost");
     EXPECT_NE(LastErrorNumber(), 0);
+    // In use, which Windows words as "access denied": told as the sharing violation it is,
+    // not taken for a folder that refuses the rename (which would write the file in place).
+    EXPECT_EQ(LastErrorNumber(), 86);
   }
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "new\r\n");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"BRIMVALE.CFG", "NEW.CFG"}));
+}
+
+// A temporary file a killed save left beside the file goes with the next replace of that
+// file; nothing else does: other names, one that a program still has open (a save in
+// progress), a folder. On Windows "held" is any open handle: the clean-up's own open, which
+// shares nothing, fails on it.
+TEST_F(WindowsFilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
+  WriteFileBytes("DOORINFO.DAT", "old");
+  for (const char* name : {".DOORINFO.DAT.abc12", ".DOORINFO.DAT.abc1234", ".OTHER.DAT.abc123", "DOORINFO.DAT.abc123",
+                           ".DOORINFO.DAT.held12"})
+    WriteFileBytes(name, "x");
+  WriteFileBytes(".DOORINFO.DAT.abc123", "stale");
+  WriteFileBytes(".DOORINFO.DAT.XYZ789", "stale");
+  fs::create_directory(".DOORINFO.DAT.dir123");
+  {
+    // A save still running, whose handle shares everything (as CreateTempBeside's does).
+    OtherProgram save(".DOORINFO.DAT.held12", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_NE(save.h, INVALID_HANDLE_VALUE);
+    ReplaceFile("DOORINFO.DAT", "new");
+    EXPECT_EQ(LastErrorNumber(), 0) << LastFailureText();
+  }
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "new");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".DOORINFO.DAT.abc12", ".DOORINFO.DAT.abc1234", ".DOORINFO.DAT.dir123",
+                                             ".DOORINFO.DAT.held12", ".OTHER.DAT.abc123", "DOORINFO.DAT",
+                                             "DOORINFO.DAT.abc123"}));
+  // Once let go, the held one is stale too.
+  ReplaceFile("DOORINFO.DAT", "newer");
+  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
+  EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "newer");
 }
 
 TEST_F(WindowsFilesTest, HandlesAndWildcards) {

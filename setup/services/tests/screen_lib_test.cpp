@@ -1,9 +1,15 @@
 // ShowScreen against library files in a temporary game folder.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <stdlib.h>
+#include <windows.h>
+#undef DrawText  // <windows.h> makes it DrawTextA; ours is test_support::DrawText
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/memory_console.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
@@ -35,6 +42,13 @@ const std::string kHi = test_support::DrawText(5, 10, "Hi", 15, 1);
 
 const std::string kHo = test_support::DrawText(5, 10, "Ho", 14, 4);
 
+#ifdef _WIN32
+void SetVariable(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
+void UnsetVariable(const char* name) { ::_putenv_s(name, ""); }
+#else
+void SetVariable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+void UnsetVariable(const char* name) { ::unsetenv(name); }
+
 // A socket file: it exists, is no folder, and no open() can read it, as root too.
 void MakeSocket(const std::string& name) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -44,17 +58,18 @@ void MakeSocket(const std::string& name) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
   ::close(fd);
 }
+#endif
 
 class ShowScreenTest : public ::testing::Test {
  protected:
   // The installed library is never looked at unless a test puts one in its data folder.
   void SetUp() override {
     test_support::ResetProgramState(console_);
-    ::setenv(kDataFolderVariable, data_.path().c_str(), 1);
+    SetVariable(kDataFolderVariable, data_.path().string());
   }
   void TearDown() override {
     test_support::ResetProgramState(console_);
-    ::unsetenv(kDataFolderVariable);
+    UnsetVariable(kDataFolderVariable);
   }
   // The program's message when it ends; "returned" when ShowScreen came back.
   static std::string EndMessage(int screen) {
@@ -117,12 +132,24 @@ TEST_F(ShowScreenTest, MissingLibraryStopsWithItsMessageOnRow1) {
 // A library that is there but cannot be read stops without drawing, with one line naming
 // the file once and the reason.
 TEST_F(ShowScreenTest, LibraryThatCannotBeOpenedStopsWithoutDrawing) {
+#ifdef _WIN32
+  // Held by another program that shares nothing.
+  Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
+  HANDLE game = CreateFileA("BRIMVALE.SLB", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(game, INVALID_HANDLE_VALUE);
+  const std::string reason = platform::FailureText(platform::FailureOf(platform::SysError::kSharingViolation));
+#else
   MakeSocket("BRIMVALE.SLB");
+  const std::string reason = "Not a regular file";
+#endif
   const std::string before = Picture();
   EXPECT_THROW(ShowScreen(1, 0), platform::ProgramEnded);
   EXPECT_EQ(Picture(), before);
   test_support::ResetProgramState(console_);
-  EXPECT_EQ(EndMessage(1), "bh_setup: screen library not opened: BRIMVALE.SLB: Not a regular file");
+  EXPECT_EQ(EndMessage(1), "bh_setup: screen library not opened: BRIMVALE.SLB: " + reason);
+#ifdef _WIN32
+  CloseHandle(game);
+#endif
 }
 
 // The library is only read: one without write permission, or a link to a shared read-only
@@ -136,13 +163,22 @@ TEST_F(ShowScreenTest, ReadOnlyLibraryOrALinkToASharedCopyIsRead) {
   };
   const Case cases[] = {
       {"mode 0444", [] { test_support::WriteFileBytes("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}), 0444); }},
+#ifndef _WIN32  // wine makes no symbolic links
       {"link to a shared copy", [&] { fs::create_symlink(shared / "BRIMVALE.SLB", "BRIMVALE.SLB"); }},
+#endif
       {"lower case, read-only", [] { test_support::WriteFileBytes("brimvale.slb", ScreenLibraryBytes({{1, kHi}}), 0444); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::ResetProgramState(console_);
-    for (const char* name : {"BRIMVALE.SLB", "brimvale.slb"}) fs::remove(name);
+    for (const char* name : {"BRIMVALE.SLB", "brimvale.slb"}) {
+#ifdef _WIN32
+      // A read-only file cannot be removed there.
+      std::error_code ignored;
+      fs::permissions(name, fs::perms::owner_write, fs::perm_options::add, ignored);
+#endif
+      fs::remove(name);
+    }
     c.lay_out();
     ShowScreen(1, 0);
     EXPECT_EQ(RowText(5, 10, 11), "Hi");
@@ -178,6 +214,10 @@ TEST_F(ShowScreenTest, LibraryFoundOnceAndLookedUpAgainOnlyWhenItsOpenFails) {
   ShowScreen(1, 0);
   EXPECT_EQ(RowText(5, 10, 11), "Hi");
 
+#ifdef _WIN32
+  // Both spellings are one file there.
+  fs::remove("brimvale.slb");
+#else
   Write("BRIMVALE.SLB", ScreenLibraryBytes({{1, kHo}}));  // the exact spelling, too late
   ShowScreen(1, 0);
   EXPECT_EQ(RowText(5, 10, 11), "Hi");
@@ -187,6 +227,7 @@ TEST_F(ShowScreenTest, LibraryFoundOnceAndLookedUpAgainOnlyWhenItsOpenFails) {
   EXPECT_EQ(RowText(5, 10, 11), "Ho");
 
   fs::remove("BRIMVALE.SLB");
+#endif
   test_support::WriteFileBytes(data_ / "BRIMVALE.SLB", ScreenLibraryBytes({{1, kHi}}));
   const std::string here = fs::canonical(dir_.path()).string();
   EXPECT_EQ(EndMessage(1), "bh_setup: BRIMVALE.SLB not found in the current folder (" + here + ")");
@@ -242,6 +283,18 @@ TEST_F(ShowScreenTest, DataLengthCountsOnlyItsLow16Bits) {
   EXPECT_EQ(CellOf(Screen(), 5, 12).attr, 7);
   EXPECT_FALSE(LastFailed());
 }
+
+#ifdef _WIN32
+// Windows has no install folder of its own: the installed library is the one beside the
+// program (here the test program), named with the system's separator.
+TEST_F(ShowScreenTest, InstalledLibraryIsBesideTheProgram) {
+  UnsetVariable(kDataFolderVariable);
+  const std::string folder = ScreenDataFolder();
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "services_tests.exe")) << folder;
+  EXPECT_EQ(LibraryInFolder(folder), folder + "\\BRIMVALE.SLB");
+  EXPECT_EQ(LibraryInFolder("C:\\"), "C:\\BRIMVALE.SLB");
+}
+#endif
 
 // The compiled library of the build draws the setup screen.
 TEST_F(ShowScreenTest, CompiledLibraryDrawsTheSetupScreen) {
