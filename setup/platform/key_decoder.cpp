@@ -94,25 +94,6 @@ constexpr FinalKey kRxvtSs3Arrows[] = {{'a', kUp, 4}, {'b', kDown, 4}, {'c', kRi
 constexpr std::string_view kKeypadFinals = "MjklmnopqrstuvwxyX";
 constexpr std::string_view kKeypadChars = "\r*+,-./0123456789=";
 
-// Alt+character: the code the PC gives for Alt with the key that types the character.
-struct AltKey {
-  char ch;
-  KeyCode key;
-};
-constexpr AltKey kAltKeys[] = {
-    {'q', key::kAltQ}, {'w', key::kAltW}, {'e', key::kAltE}, {'r', key::kAltR}, {'t', key::kAltT},
-    {'y', key::kAltY}, {'u', key::kAltU}, {'i', key::kAltI}, {'o', key::kAltO}, {'p', key::kAltP},
-    {'a', key::kAltA}, {'s', key::kAltS}, {'d', key::kAltD}, {'f', key::kAltF}, {'g', key::kAltG},
-    {'h', key::kAltH}, {'j', key::kAltJ}, {'k', key::kAltK}, {'l', key::kAltL}, {'z', key::kAltZ},
-    {'x', key::kAltX}, {'c', key::kAltC}, {'v', key::kAltV}, {'b', key::kAltB}, {'n', key::kAltN},
-    {'m', key::kAltM}, {'1', key::kAlt1}, {'2', key::kAlt2}, {'3', key::kAlt3}, {'4', key::kAlt4},
-    {'5', key::kAlt5}, {'6', key::kAlt6}, {'7', key::kAlt7}, {'8', key::kAlt8}, {'9', key::kAlt9},
-    {'0', key::kAlt0}, {'-', key::kAltMinus}, {'=', key::kAltEquals},
-    {'[', key::kAltLeftBracket}, {']', key::kAltRightBracket}, {';', key::kAltSemicolon},
-    {'\'', key::kAltQuote}, {'`', key::kAltBackquote}, {'\\', key::kAltBackslash},
-    {',', key::kAltComma}, {'.', key::kAltPeriod}, {'/', key::kAltSlash},
-};
-
 // Longest CSI we bother to parse; anything longer is junk and dropped in pieces.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -122,9 +103,8 @@ DecodeResult NeedMore() { return {DecodeKind::kNeedMore, 0, 0}; }
 
 DecodeResult AltChar(std::uint8_t ch) {
   char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
-  for (const AltKey& k : kAltKeys)
-    if (k.ch == lower) return Key(k.key, 2);
-  return Ignored(2);
+  const KeyCode alt = key::AltKeyOf(lower);
+  return alt != 0 ? Key(alt, 2) : Ignored(2);
 }
 
 // One UTF-8 character starting at p[0] (>= 0x80).

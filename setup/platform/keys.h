@@ -170,4 +170,31 @@ inline constexpr KeyCode kAltSlash = -53;
 // The lowest code any key gives.
 inline constexpr KeyCode kLowest = kAltTab;
 
+// Alt with the key that types this character (letters in lower case): what the terminal's
+// ESC + character and the Windows console's Alt+key both mean. 0 when no PC key gives it.
+struct AltKey {
+  char ch;
+  KeyCode key;
+};
+
+inline constexpr AltKey kAltKeys[] = {
+    {'q', kAltQ}, {'w', kAltW}, {'e', kAltE}, {'r', kAltR}, {'t', kAltT},
+    {'y', kAltY}, {'u', kAltU}, {'i', kAltI}, {'o', kAltO}, {'p', kAltP},
+    {'a', kAltA}, {'s', kAltS}, {'d', kAltD}, {'f', kAltF}, {'g', kAltG},
+    {'h', kAltH}, {'j', kAltJ}, {'k', kAltK}, {'l', kAltL}, {'z', kAltZ},
+    {'x', kAltX}, {'c', kAltC}, {'v', kAltV}, {'b', kAltB}, {'n', kAltN},
+    {'m', kAltM}, {'1', kAlt1}, {'2', kAlt2}, {'3', kAlt3}, {'4', kAlt4},
+    {'5', kAlt5}, {'6', kAlt6}, {'7', kAlt7}, {'8', kAlt8}, {'9', kAlt9},
+    {'0', kAlt0}, {'-', kAltMinus}, {'=', kAltEquals},
+    {'[', kAltLeftBracket}, {']', kAltRightBracket}, {';', kAltSemicolon},
+    {'\'', kAltQuote}, {'`', kAltBackquote}, {'\\', kAltBackslash},
+    {',', kAltComma}, {'.', kAltPeriod}, {'/', kAltSlash},
+};
+
+constexpr KeyCode AltKeyOf(char ch) {
+  for (const AltKey& k : kAltKeys)
+    if (k.ch == ch) return k.key;
+  return 0;
+}
+
 }  // namespace platform::key

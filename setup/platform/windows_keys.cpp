@@ -38,27 +38,6 @@ constexpr GreyKey kGreyKeys[] = {
     {win::kVkF1 + 11, key::kF12, key::kShiftF12, key::kCtrlF12, key::kAltF12},
 };
 
-// Alt with the key that types this character (letters in lower case), as the key
-// decoder's Alt table.
-struct AltKey {
-  char ch;
-  KeyCode key;
-};
-
-constexpr AltKey kAltKeys[] = {
-    {'q', key::kAltQ}, {'w', key::kAltW}, {'e', key::kAltE}, {'r', key::kAltR}, {'t', key::kAltT},
-    {'y', key::kAltY}, {'u', key::kAltU}, {'i', key::kAltI}, {'o', key::kAltO}, {'p', key::kAltP},
-    {'a', key::kAltA}, {'s', key::kAltS}, {'d', key::kAltD}, {'f', key::kAltF}, {'g', key::kAltG},
-    {'h', key::kAltH}, {'j', key::kAltJ}, {'k', key::kAltK}, {'l', key::kAltL}, {'z', key::kAltZ},
-    {'x', key::kAltX}, {'c', key::kAltC}, {'v', key::kAltV}, {'b', key::kAltB}, {'n', key::kAltN},
-    {'m', key::kAltM}, {'1', key::kAlt1}, {'2', key::kAlt2}, {'3', key::kAlt3}, {'4', key::kAlt4},
-    {'5', key::kAlt5}, {'6', key::kAlt6}, {'7', key::kAlt7}, {'8', key::kAlt8}, {'9', key::kAlt9},
-    {'0', key::kAlt0}, {'-', key::kAltMinus}, {'=', key::kAltEquals},
-    {'[', key::kAltLeftBracket}, {']', key::kAltRightBracket}, {';', key::kAltSemicolon},
-    {'\'', key::kAltQuote}, {'`', key::kAltBackquote}, {'\\', key::kAltBackslash},
-    {',', key::kAltComma}, {'.', key::kAltPeriod}, {'/', key::kAltSlash},
-};
-
 bool IsModifierKey(std::uint16_t vk) {
   return vk == win::kVkShift || vk == win::kVkControl || vk == win::kVkMenu || vk == win::kVkCapital ||
          vk == win::kVkNumlock || vk == win::kVkScroll || vk == win::kVkLwin || vk == win::kVkRwin ||
@@ -85,8 +64,7 @@ std::optional<KeyCode> AltKeyOf(const ConsoleKeyEvent& e) {
     base = static_cast<char>(e.virtual_key);
   else if (e.unicode_char > 0x20 && e.unicode_char < 0x7F)
     base = static_cast<char>(e.unicode_char);
-  for (const AltKey& k : kAltKeys)
-    if (k.ch == base) return k.key;
+  if (const KeyCode alt = key::AltKeyOf(base); alt != 0) return alt;
   return std::nullopt;
 }
 

@@ -15,10 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_console.h"
-#include "services/files.h"
-#include "testing/setup_support.h"
-#include "testing/support.h"
+#include "files_frame.h"
 
 namespace services {
 namespace {
@@ -26,16 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
-
-// Names in the folder, sorted, joined with ",".
-std::string Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
-  return out;
-}
+using files_test::Listing;
 
 #ifndef _WIN32
 // The file position of the open descriptor of `path` in this process, or -1.
@@ -50,20 +38,7 @@ long PositionOf(const fs::path& path) {
 }
 #endif
 
-class FilesEverywhereTest : public ::testing::Test {
- protected:
-  void SetUp() override { test_support::ResetProgramState(console_); }
-  void TearDown() override { test_support::ResetProgramState(console_); }
-
-  FileHandle Open(std::string_view name) {
-    FileHandle h = -1;
-    OpenFile(name, h);
-    return h;
-  }
-
-  test_support::CurrentTempFolder folder_{"files_lines_test"};
-  platform::MemoryConsole console_;
-};
+class FilesEverywhereTest : public files_test::FileServicesFrame {};
 
 TEST_F(FilesEverywhereTest, ReadLineFollowsTheLineRules) {
   struct Step {

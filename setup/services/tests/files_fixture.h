@@ -1,6 +1,5 @@
-// The frame of the file services tests: a fresh temporary folder as the current folder of
-// each test, the program in its starting state, and a child process for what must not
-// touch the test process (limits, mounts, another user).
+// The frame of the POSIX file services tests (files_frame.h) and a child process for what
+// must not touch the test process (limits, mounts, another user).
 #pragma once
 
 #include <grp.h>
@@ -18,24 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_console.h"
-#include "services/files.h"
-#include "testing/setup_support.h"
-#include "testing/support.h"
+#include "files_frame.h"
 
 namespace services::files_test {
 
 namespace fs = std::filesystem;
-
-// Names in the folder, sorted, joined with ",".
-inline std::string Listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
-  return out;
-}
 
 inline mode_t ModeOf(const fs::path& path) {
   struct stat st {};
@@ -89,20 +75,6 @@ inline ChildResult InChild(const std::function<std::string()>& body, bool privat
   return result;
 }
 
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override { test_support::ResetProgramState(console_); }
-  void TearDown() override { test_support::ResetProgramState(console_); }
-
-  FileHandle Open(std::string_view name) {
-    FileHandle h = -1;
-    OpenFile(name, h);
-    return h;
-  }
-
-  test_support::CurrentTempFolder folder_{"files_test"};
-  const fs::path dir_ = folder_.path();
-  platform::MemoryConsole console_;
-};
+class FilesTest : public FileServicesFrame {};
 
 }  // namespace services::files_test

@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
-#include "services/files.h"
-#include "testing/setup_support.h"
-#include "testing/support.h"
+#include "files_frame.h"
 
 namespace services {
 namespace {
@@ -23,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
+using files_test::Listing;
 
 bool UnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -42,20 +40,7 @@ struct OtherProgram {
 
 void MakeReadOnly(const char* name) { SetFileAttributesA(name, FILE_ATTRIBUTE_READONLY); }
 
-class WindowsFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override { test_support::ResetProgramState(console_); }
-  void TearDown() override { test_support::ResetProgramState(console_); }
-
-  FileHandle Open(std::string_view name) {
-    FileHandle h = -1;
-    OpenFile(name, h);
-    return h;
-  }
-
-  test_support::CurrentTempFolder folder_{"files_windows_test"};
-  platform::MemoryConsole console_;
-};
+class WindowsFilesTest : public files_test::FileServicesFrame {};
 
 TEST_F(WindowsFilesTest, MissingFileFolderAndDriveAreToldApart) {
   fs::create_directory("GAME");

@@ -1,0 +1,48 @@
+// The frame every file services test program shares, on every system: a fresh temporary
+// folder as the current folder of each test and the program in its starting state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory_console.h"
+#include "services/files.h"
+#include "testing/setup_support.h"
+#include "testing/support.h"
+
+namespace services::files_test {
+
+namespace fs = std::filesystem;
+
+// Names in the folder, sorted, joined with ",".
+inline std::string Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+class FileServicesFrame : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::ResetProgramState(console_); }
+  void TearDown() override { test_support::ResetProgramState(console_); }
+
+  FileHandle Open(std::string_view name) {
+    FileHandle h = -1;
+    OpenFile(name, h);
+    return h;
+  }
+
+  test_support::CurrentTempFolder folder_{"files_test"};
+  const fs::path dir_ = folder_.path();
+  platform::MemoryConsole console_;
+};
+
+}  // namespace services::files_test
