@@ -112,6 +112,17 @@ inline CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::
   return run;
 }
 
+// Runs a program of the Windows build under wine (a WineCommand), as RunCaptured does. Now
+// and then wine ends a program before it has started (status 1, not a byte written, about
+// one start in some hundreds on a loaded machine); our programs always write something when
+// they fail, so such a run never came to run and is tried again, twice at most.
+inline CapturedRun RunUnderWine(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
+  CapturedRun run = RunCaptured(argv, folder);
+  for (int again = 0; again < 2 && run.status != 0 && run.out.empty() && run.err.empty(); ++again)
+    run = RunCaptured(argv, folder);
+  return run;
+}
+
 // The Windows name wine gives a Linux path: drive Z: is the root.
 inline std::string WineName(const std::filesystem::path& path) {
   std::string name = "Z:" + std::filesystem::absolute(path).lexically_normal().string();

@@ -25,7 +25,7 @@ class WineOutput : public ::testing::Test {
     std::vector<std::string> argv = command_;
     argv.insert(argv.begin() + 1, environment.begin(), environment.end());  // after env
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCaptured(argv, dir_.path());
+    return RunUnderWine(argv, dir_.path());
   }
 
   std::vector<std::string> command_;

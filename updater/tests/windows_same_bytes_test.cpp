@@ -4,11 +4,8 @@
 // of run_test.cpp that do not depend on POSIX alone (owners, modes, symlinks, /dev/full):
 // every game table row, every layout with short, empty and long old files, the score texts
 // of score_test.cpp in both score kinds, the refusals and the folder scan.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -23,41 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
-// Runs argv in `folder` with standard output captured and standard input empty.
-RunResult RunIn(const fs::path& folder, const std::vector<std::string>& argv) {
-  int pipe_fds[2];
-  EXPECT_EQ(pipe(pipe_fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, 0);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  RunResult run;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
 
 // Every entry with its contents.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
@@ -107,8 +69,8 @@ class SameBytes : public ::testing::Test {
     linux_argv.insert(linux_argv.end(), args.begin(), args.end());
     windows_argv.insert(windows_argv.end(), args.begin(), args.end());
     for (int run = 0; run <= again; ++run) {
-      const RunResult a = RunIn(linux_dir.path(), linux_argv);
-      const RunResult b = RunIn(windows_dir.path(), windows_argv);
+      const test_support::CapturedRun a = test_support::RunCaptured(linux_argv, linux_dir.path());
+      const test_support::CapturedRun b = test_support::RunUnderWine(windows_argv, windows_dir.path());
       EXPECT_EQ(b.out, a.out) << "run " << run;
       EXPECT_EQ(b.status, a.status) << "run " << run;
       EXPECT_EQ(Snapshot(windows_dir.path()), Snapshot(linux_dir.path())) << "run " << run;
@@ -181,8 +143,8 @@ TEST_F(SameBytes, HelpAndVersion) {
     test_support::TempFolder dir{"same_bytes_help"};
     std::vector<std::string> windows_argv = exe_;
     windows_argv.push_back(option);
-    const RunResult a = RunIn(dir.path(), {TROPHIX_PATH, option});
-    const RunResult b = RunIn(dir.path(), windows_argv);
+    const test_support::CapturedRun a = test_support::RunCaptured({TROPHIX_PATH, option}, dir.path());
+    const test_support::CapturedRun b = test_support::RunUnderWine(windows_argv, dir.path());
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(b.status, a.status);
     EXPECT_EQ(b.out, a.out);

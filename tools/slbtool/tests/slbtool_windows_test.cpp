@@ -37,7 +37,7 @@ class SlbtoolSameBytes : public ::testing::Test {
     linux_argv.insert(linux_argv.end(), args.begin(), args.end());
     windows_argv.insert(windows_argv.end(), args.begin(), args.end());
     const CapturedRun a = RunCaptured(linux_argv, linux_dir_.path());
-    const CapturedRun b = RunCaptured(windows_argv, windows_dir_.path());
+    const CapturedRun b = RunUnderWine(windows_argv, windows_dir_.path());
     EXPECT_EQ(b.status, a.status);
     EXPECT_EQ(b.out, a.out);
     return a;
@@ -81,7 +81,7 @@ TEST_F(SlbtoolSameBytes, LibraryListingPicturesAndTexts) {
 TEST_F(SlbtoolSameBytes, FailuresNameTheFile) {
   const CapturedRun a = Both({"list", "NOPE.SLB"});
   EXPECT_EQ(a.status, 1);
-  const CapturedRun b = RunCaptured([&] {
+  const CapturedRun b = RunUnderWine([&] {
     std::vector<std::string> argv = exe_;
     argv.insert(argv.end(), {"list", "NOPE.SLB"});
     return argv;
