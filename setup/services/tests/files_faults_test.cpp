@@ -36,6 +36,10 @@ namespace fs = std::filesystem;
 TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
   fs::create_directory("LOCKED");
   WriteFileBytes("LOCKED/OLD.DAT", "keep", 0644);
+  // The user's own file, whoever runs the test (root gives it to the user the child becomes).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown("LOCKED/OLD.DAT", 65534, 65534), 0);
+  }
   WriteFileBytes("SECRET.DAT", "keep", 0200);  // writable but not readable
   ::chmod("LOCKED", 0555);
   WriteFileBytes("READONLY.DAT", "keep", 0444);
@@ -49,7 +53,8 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
         out += " " + std::to_string(LastErrorNumber());
         ReplaceFile("LOCKED\\NEW.DAT", "x");
         out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("LOCKED\\OLD.DAT", "x");  // the folder may not be written
+        // The folder refuses the new file, so the user's own file is written in place.
+        ReplaceFile("LOCKED\\OLD.DAT", "x");
         out += " " + std::to_string(LastErrorNumber());
         OpenFile("READONLY.DAT", h);  // refused by the system, told as root would hear it
         out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
@@ -57,9 +62,9 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
       },
       false, true);
   ASSERT_FALSE(r.skipped);
-  EXPECT_EQ(r.report, "75 -1 67 67 75 75 [READONLY.DAT: File is read-only]");
+  EXPECT_EQ(r.report, "75 -1 67 67 0 75 [READONLY.DAT: File is read-only]");
   EXPECT_EQ(Listing("LOCKED"), "OLD.DAT");
-  EXPECT_EQ(ReadFileBytes("LOCKED/OLD.DAT"), "keep");
+  EXPECT_EQ(ReadFileBytes("LOCKED/OLD.DAT"), "x");
 }
 
 TEST_F(FilesTest, AnotherUsersFileInAFolderOpenToAllIsNotReplaced) {
