@@ -45,27 +45,8 @@ struct Step {
   const char* kind;
 };
 
-// form_demo: typing into setting 1, Down and Up through all 14 settings, the board picker,
-// the node table (open, move, scroll, close), typing into setting 11.
-std::vector<Step> FormScript() {
-  std::vector<Step> s;
-  for (const char* k : {"Q", "u", "i", "l", "l", "h", "a", "v", "e", "n"}) s.push_back({k, "type"});
-  for (int i = 0; i < 14; ++i) s.push_back({"Down", "down"});
-  for (int i = 0; i < 14; ++i) s.push_back({"Up", "up"});
-  for (int i = 0; i < 4; ++i) s.push_back({"Down", "down"});
-  s.push_back({"1", "type"});
-  s.push_back({"Down", "pick"});
-  for (int i = 0; i < 5; ++i) s.push_back({"Down", "down"});
-  s.push_back({"Enter", "open"});
-  for (int i = 0; i < 12; ++i) s.push_back({"Down", i < 9 ? "node" : "scroll"});
-  s.push_back({"Up", "node"});
-  s.push_back({"Up", "node"});
-  s.push_back({"Escape", "close"});
-  for (const char* k : {"D", ":"}) s.push_back({k, "type"});
-  return s;
-}
-
-// bh_setup: the same session on the real screens.
+// bh_setup: typing into setting 1, Down and Up through all 14 settings, the board picker,
+// the node table (open, move, scroll, close).
 std::vector<Step> SetupScript() {
   std::vector<Step> s;
   for (const char* k : {"Q", "u", "i", "l", "l", "h", "a", "v", "e", "n"}) s.push_back({k, "type"});
@@ -80,6 +61,13 @@ std::vector<Step> SetupScript() {
   s.push_back({"Up", "node"});
   s.push_back({"Up", "node"});
   s.push_back({"Escape", "close"});
+  return s;
+}
+
+// form_demo: the same session, then typing into setting 11.
+std::vector<Step> FormScript() {
+  std::vector<Step> s = SetupScript();
+  for (const char* k : {"D", ":"}) s.push_back({k, "type"});
   return s;
 }
 

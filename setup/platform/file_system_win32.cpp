@@ -392,18 +392,29 @@ SysFailure Remove(const std::string& path) {
   return Checked(DeleteFileW(wide.c_str()));
 }
 
+namespace {
+
+// The name's own attributes (a link's, not those of what it leads to); false with
+// r.failure set.
+bool OwnAttributes(const std::string& path, std::wstring& wide, WIN32_FILE_ATTRIBUTE_DATA& data, InfoResult& r) {
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return false;
+  }
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    r.failure = LastError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 InfoResult PathInfo(const std::string& path) {
   InfoResult r;
   std::wstring wide;
-  if (!Wide(path, wide)) {
-    r.failure = BadName();
-    return r;
-  }
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-    r.failure = LastError();
-    return r;
-  }
+  if (!OwnAttributes(path, wide, data, r)) return r;
   DWORD attributes = data.dwFileAttributes;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A link: what it leads to.
@@ -427,15 +438,8 @@ InfoResult PathInfo(const std::string& path) {
 InfoResult LinkInfo(const std::string& path) {
   InfoResult r;
   std::wstring wide;
-  if (!Wide(path, wide)) {
-    r.failure = BadName();
-    return r;
-  }
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-    r.failure = LastError();
-    return r;
-  }
+  if (!OwnAttributes(path, wide, data, r)) return r;
   r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow);
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
   // A symbolic link or junction (a name that stands for another); other reparse points

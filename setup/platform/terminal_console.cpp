@@ -14,10 +14,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/key_queue.h"
 #include "platform/keys.h"
 #include "platform/terminal_render.h"
 #include "platform/terminfo.h"
@@ -57,10 +57,7 @@ struct TerminalConsole {
   SteadyClock::time_point frozen_at;
   SteadyClock::duration paused{};
   std::vector<std::uint8_t> pending;
-  std::deque<KeyCode> keys;
-  // Keys that had come in when the last picture was sent: the type-ahead a flush drops.
-  // Keys typed after that answer what is on the screen and are kept.
-  std::size_t typed_before_picture = 0;
+  KeyQueue keys;
   std::vector<KeySequence> terminal_keys;
   SteadyClock::time_point start;
   std::string frame;
@@ -340,7 +337,7 @@ void DecodePending(TerminalConsole& t) {
     // While the size message is up, keys are not seen by the program; Ctrl+C leaves, as the
     // message says, the way the interrupt key would.
     if (r.kind == DecodeKind::kKey && t.too_small && r.key == key::kCtrlC) LeaveOnSignal(t, SIGINT);
-    if (r.kind == DecodeKind::kKey && !t.too_small) t.keys.push_back(r.key);
+    if (r.kind == DecodeKind::kKey && !t.too_small) t.keys.Push(r.key);
     t.pending.erase(t.pending.begin(), t.pending.begin() + static_cast<std::ptrdiff_t>(r.used));
   }
 }
@@ -361,23 +358,15 @@ void Present(void* p, const ScreenImage& image) {
   t.have_image = true;
   Pump(t, 0);
   Draw(t);
-  t.typed_before_picture = t.keys.size();
+  t.keys.PictureShown();
 }
 
-void FlushKeys(void* p) {
-  TerminalConsole& t = Self(p);
-  std::size_t drop = std::min(t.typed_before_picture, t.keys.size());
-  t.keys.erase(t.keys.begin(), t.keys.begin() + static_cast<std::ptrdiff_t>(drop));
-  t.typed_before_picture = 0;
-}
+void FlushKeys(void* p) { Self(p).keys.DropTypeAhead(); }
 
 KeyCode ReadKey(void* p) {
   TerminalConsole& t = Self(p);
-  while (t.keys.empty()) Pump(t, -1);
-  KeyCode k = t.keys.front();
-  t.keys.pop_front();
-  if (t.typed_before_picture > 0) --t.typed_before_picture;
-  return k;
+  while (t.keys.Empty()) Pump(t, -1);
+  return t.keys.Pop();
 }
 
 std::uint32_t TickCount(void* p) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/key_queue.h"
 #include "platform/keys.h"
 #include "platform/windows_keys.h"
 
@@ -52,9 +52,7 @@ struct WindowsConsole {
   ScreenImage shown;  // what the screen buffer holds
   bool shown_known = false;
   CONSOLE_CURSOR_INFO cursor_shown{};
-  std::deque<KeyCode> keys;
-  // Keys that had come in when the last picture was shown: the type-ahead a flush drops.
-  std::size_t typed_before_picture = 0;
+  KeyQueue keys;
   HANDLE wake = nullptr;  // set by the control handler
   ULONGLONG start_ms = 0;
 };
@@ -226,7 +224,7 @@ void Pump(WindowsConsole& t, DWORD wait_ms) {
       ConsoleKeyEvent event{k.bKeyDown != FALSE, k.wVirtualKeyCode, k.wVirtualScanCode,
                             static_cast<std::uint16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
       if (std::optional<KeyCode> key = KeyFromEvent(event))
-        for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) t.keys.push_back(*key);
+        for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) t.keys.Push(*key);
     }
   }
   CheckStop(t);
@@ -238,23 +236,15 @@ void Present(void* p, const ScreenImage& image) {
   t.have_image = true;
   Pump(t, 0);
   Draw(t);
-  t.typed_before_picture = t.keys.size();
+  t.keys.PictureShown();
 }
 
-void FlushKeys(void* p) {
-  WindowsConsole& t = Self(p);
-  std::size_t drop = std::min(t.typed_before_picture, t.keys.size());
-  t.keys.erase(t.keys.begin(), t.keys.begin() + static_cast<std::ptrdiff_t>(drop));
-  t.typed_before_picture = 0;
-}
+void FlushKeys(void* p) { Self(p).keys.DropTypeAhead(); }
 
 KeyCode ReadKey(void* p) {
   WindowsConsole& t = Self(p);
-  while (t.keys.empty()) Pump(t, INFINITE);
-  KeyCode k = t.keys.front();
-  t.keys.pop_front();
-  if (t.typed_before_picture > 0) --t.typed_before_picture;
-  return k;
+  while (t.keys.Empty()) Pump(t, INFINITE);
+  return t.keys.Pop();
 }
 
 std::uint32_t TickCount(void* p) {

@@ -24,18 +24,8 @@ namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
 using files_test::Listing;
-
 #ifndef _WIN32
-// The file position of the open descriptor of `path` in this process, or -1.
-long PositionOf(const fs::path& path) {
-  const fs::path wanted = fs::absolute(path);
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec) == wanted)
-      return ::lseek(std::stoi(entry.path().filename()), 0, SEEK_CUR);
-  }
-  return -1;
-}
+using files_test::PositionOf;
 #endif
 
 class FilesEverywhereTest : public files_test::FileServicesFrame {};

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +31,19 @@ inline std::string Listing(const fs::path& folder) {
   for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
   return out;
 }
+
+#ifndef _WIN32
+// The file position of the open descriptor of `path` in this process, or -1.
+inline long PositionOf(const fs::path& path) {
+  const fs::path wanted = fs::absolute(path);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == wanted)
+      return ::lseek(std::stoi(entry.path().filename()), 0, SEEK_CUR);
+  }
+  return -1;
+}
+#endif
 
 class FileServicesFrame : public ::testing::Test {
  protected:

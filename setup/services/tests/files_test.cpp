@@ -36,20 +36,10 @@ using files_test::FilesTest;
 using files_test::InChild;
 using files_test::Listing;
 using files_test::ModeOf;
+using files_test::PositionOf;
 using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
 namespace fs = std::filesystem;
-
-// The file position of the open descriptor of `path` in this process, or -1.
-long PositionOf(const fs::path& path) {
-  const fs::path wanted = fs::absolute(path);
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec) == wanted)
-      return ::lseek(std::stoi(entry.path().filename()), 0, SEEK_CUR);
-  }
-  return -1;
-}
 
 // The bytes of a file this test made, whatever its mode: an ordinary user may not read his
 // own file of mode 0, so read permission is lent for the read and the mode put back.
