@@ -67,7 +67,7 @@ test-windows: windows-deps
 	  wineboot -u </dev/null >/dev/null 2>&1; \
 	  cmake --workflow --preset windows; \
 	  cmake --preset dev; \
-	  cmake --build --preset dev -j 2 --target trophix slbtool trophix_windows_tests slbtool_windows_tests setup_wine_tests platform_wine_tests; \
+	  cmake --build --preset dev -j 2 --target trophix slbtool trophix_windows_tests slbtool_windows_tests setup_wine_tests windows_console_wine_tests; \
 	  ctest --preset windows-wine'
 
 # The fast in-memory tests only.

@@ -1,7 +1,7 @@
 # How the project's targets are declared, so that the folders' layering holds by itself.
 #
 # A library publishes only its own folder's headers, under the prefix its includes use
-# ("services/files.h"), and links only the libraries below it. The build folder gets one
+# ("services/files.h", "platform/console/keys.h"), and links only the libraries below it. The build folder gets one
 # include root per library (include/<target>/<prefix> -> the source folder): a file that
 # includes a header of a layer above its own does not compile.
 
@@ -15,7 +15,8 @@ function(brimvale_library target)
   cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINKS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   set(root ${CMAKE_BINARY_DIR}/include/${target})
-  file(MAKE_DIRECTORY ${root})
+  get_filename_component(parent ${root}/${ARG_PREFIX} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${ARG_PREFIX} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${root})
   if(ARG_LINKS)

@@ -11,7 +11,7 @@
 
 #include "config/config_file.h"
 #include "fuzz_folder.h"
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/files.h"
 #include "services/text_screen.h"
 

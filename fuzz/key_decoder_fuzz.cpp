@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/keys.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/console/keys.h"
 
 namespace {
 

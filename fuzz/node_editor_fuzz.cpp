@@ -12,8 +12,8 @@
 
 #include "fuzz_folder.h"
 #include "nodes/node_table.h"
-#include "platform/keys.h"
-#include "platform/memory_console.h"
+#include "platform/console/keys.h"
+#include "platform/console/memory_console.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"
 

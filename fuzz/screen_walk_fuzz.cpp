@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 

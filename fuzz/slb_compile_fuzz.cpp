@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 #include "slbtool/slb_library.h"

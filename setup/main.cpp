@@ -7,7 +7,11 @@
 #include "common/standard_streams.h"
 #include "common/visible_text.h"
 #include "config/setup_loop.h"
-#include "platform/console.h"
+#ifdef _WIN32
+#include "platform/windows/windows_console.h"
+#else
+#include "platform/terminal/terminal_console.h"
+#endif
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 
@@ -67,7 +71,12 @@ int main(int argc, char** argv) {
   }
   platform::Console console;
   std::string error;
-  if (!platform::OpenConsole(console, error)) {
+#ifdef _WIN32
+  const bool opened = platform::OpenWindowsConsole(console, error);
+#else
+  const bool opened = platform::OpenTerminal(console, error);
+#endif
+  if (!opened) {
     std::fprintf(stderr, "bh_setup: %s\n", common::VisibleText(error).c_str());
     return 1;
   }

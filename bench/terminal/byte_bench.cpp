@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "minimum.h"
-#include "platform/cp437.h"
-#include "platform/terminal_render.h"
+#include "platform/console/cp437.h"
+#include "platform/terminal/terminal_render.h"
 #include "testing/pty_terminal.h"
 
 namespace {

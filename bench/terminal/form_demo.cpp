@@ -19,10 +19,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/terminal_console.h"
-#include "platform/terminal_render.h"
+#include "platform/console/cp437.h"
+#include "platform/console/keys.h"
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_render.h"
 #include "services/text_screen.h"
 
 namespace {

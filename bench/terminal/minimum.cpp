@@ -5,7 +5,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 namespace bench {
 namespace {

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_render.h"
+#include "platform/terminal/terminal_render.h"
 
 namespace bench {
 

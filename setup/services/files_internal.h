@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "services/files.h"
 
 namespace services::internal {

@@ -5,6 +5,7 @@
 // every part at its first look, the file system itself ignoring letter case.
 #include <string>
 
+#include "services/drive_map.h"
 #include "services/files_internal.h"
 
 namespace services {
@@ -125,7 +126,7 @@ bool FindFolder(std::string_view name, Where& where) {
   // "C:..." starts at the drive's folder ("C:NAME" too: there is no current folder per drive).
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    platform::PathResult drive = platform::DriveFolder(name[0]);
+    platform::PathResult drive = DriveFolder(name[0]);
     if (platform::Failed(drive.failure) || !IsFolder(drive.path)) {
       Fail(Why::kPathNotFound, name, {}, "No such drive (or no folder given for it)");
       return false;

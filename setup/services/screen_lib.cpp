@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "services/fatal_stop.h"
 #include "services/files.h"
 #include "services/text_screen.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
 
 namespace services {
 

@@ -9,8 +9,8 @@
 
 #include "common/standard_streams.h"
 #include "common/visible_text.h"
-#include "platform/cp437.h"
-#include "platform/file_system.h"
+#include "platform/console/cp437.h"
+#include "platform/files/file_system.h"
 #include "slbtool/slb_library.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 

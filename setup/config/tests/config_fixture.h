@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"

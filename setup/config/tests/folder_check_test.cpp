@@ -8,7 +8,7 @@
 #include "config/config_file.h"
 #include "config/folder_check.h"
 #include "config/setup_loop.h"
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/field_edit.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "node_fixture.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace nodes_test {
 namespace {

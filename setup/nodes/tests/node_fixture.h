@@ -11,7 +11,7 @@
 
 #include "nodes/node_table.h"
 #include "services/files.h"
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/field_edit.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files_fixture.h"
-#include "platform/drive_map.h"
+#include "services/drive_map.h"
 #include "services/files.h"
 #include "testing/support.h"
 
@@ -27,14 +27,14 @@ class DriveMapTest : public FilesTest {
     d_ = (dir_ / "dosd").string();
   }
   void TearDown() override {
-    ::unsetenv(platform::kDriveMapVariable);
+    ::unsetenv(services::kDriveMapVariable);
     FilesTest::TearDown();
   }
   static void Map(const std::string& map) {
     if (map.empty())
-      ::unsetenv(platform::kDriveMapVariable);
+      ::unsetenv(services::kDriveMapVariable);
     else
-      ::setenv(platform::kDriveMapVariable, map.c_str(), 1);
+      ::setenv(services::kDriveMapVariable, map.c_str(), 1);
   }
 
   std::string c_, d_;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "files_fixture.h"
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/screen_lib.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/files.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"

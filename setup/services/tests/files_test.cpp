@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "files_fixture.h"
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/fatal_stop.h"
 #include "services/text_screen.h"
 #include "testing/support.h"

@@ -18,8 +18,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/memory_console.h"
+#include "platform/files/file_system.h"
+#include "platform/console/memory_console.h"
 #include "services/files.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"

@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/field_edit.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
+#include "platform/console/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"

@@ -1,0 +1,352 @@
+// The file calls on Linux and other POSIX systems.
+#include "platform/files/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+
+namespace platform {
+namespace {
+
+struct ErrnoName {
+  int native;
+  SysError error;
+};
+
+constexpr ErrnoName kErrnos[] = {
+    {ENOENT, SysError::kNotFound},
+    {ENOTDIR, SysError::kNotFolder},
+    {ELOOP, SysError::kLinkLoop},
+    {EMFILE, SysError::kTooManyOpenFiles},
+    {ENFILE, SysError::kFileTableFull},
+    {EACCES, SysError::kAccessDenied},
+    {EPERM, SysError::kNotPermitted},
+    {EISDIR, SysError::kIsFolder},
+    {EBUSY, SysError::kBusy},
+    {EBADF, SysError::kBadHandle},
+    {EXDEV, SysError::kCrossDevice},
+    {ENAMETOOLONG, SysError::kNameTooLong},
+    {ENOSPC, SysError::kNoSpace},
+    {EDQUOT, SysError::kQuotaExceeded},
+    {EFBIG, SysError::kFileTooLarge},
+    {EAGAIN, SysError::kWouldBlock},
+    {EDEADLK, SysError::kDeadlock},
+    {ETXTBSY, SysError::kProgramBusy},
+    {EROFS, SysError::kReadOnlyFileSystem},
+    {ENXIO, SysError::kNoDeviceOrAddress},
+    {ENODEV, SysError::kNoDevice},
+    {ENOMEDIUM, SysError::kNoMedium},
+    {EMEDIUMTYPE, SysError::kWrongMedium},
+    {EIO, SysError::kIoError},
+    {ESPIPE, SysError::kNotSeekable},
+    {EEXIST, SysError::kExists},
+};
+
+SysFailure FromErrno(int native) {
+  for (const ErrnoName& e : kErrnos)
+    if (e.native == native) return {e.error, native};
+  return {SysError::kOther, native};
+}
+
+SysFailure LastError() { return FromErrno(errno); }
+
+SysFile FromFd(int fd) { return SysFile{fd}; }
+int Fd(SysFile file) { return static_cast<int>(file.native); }
+
+int OpenRetry(const char* path, int flags, mode_t mode) {
+  int fd;
+  do fd = ::open(path, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kFile;
+  if (S_ISDIR(mode)) return FileKind::kFolder;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  return FileKind::kOther;
+}
+
+InfoResult InfoOf(int status, const struct stat& st) {
+  InfoResult r;
+  if (status != 0) {
+    r.failure = LastError();
+    return r;
+  }
+  r.info.kind = KindOf(st.st_mode);
+  r.info.permissions = st.st_mode & 07777;
+  r.info.owner = st.st_uid;
+  r.info.group = st.st_gid;
+  r.info.size = static_cast<std::uint64_t>(st.st_size);
+  return r;
+}
+
+PositionResult PositionOf(off_t at) {
+  PositionResult r;
+  if (at < 0)
+    r.failure = LastError();
+  else
+    r.position = static_cast<std::uint64_t>(at);
+  return r;
+}
+
+SysFailure Checked(int status) { return status == 0 ? SysFailure{} : LastError(); }
+
+}  // namespace
+
+SysFailure FailureOf(SysError error) {
+  for (const ErrnoName& e : kErrnos)
+    if (e.error == error) return {error, e.native};
+  return {error, 0};
+}
+
+std::string FailureText(const SysFailure& failure) { return std::strerror(failure.native); }
+
+OpenResult OpenPath(const std::string& path, unsigned flags) {
+  int how = O_RDONLY;
+  if (flags & kOpenWrite) how = (flags & kOpenRead) ? O_RDWR : O_WRONLY;
+  how |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (flags & kOpenCreateNew) how |= O_CREAT | O_EXCL;
+  OpenResult r;
+  int fd = OpenRetry(path.c_str(), how, (flags & kOpenCreateNew) ? 0666 : 0);
+  if (fd < 0)
+    r.failure = LastError();
+  else
+    r.file = FromFd(fd);
+  return r;
+}
+
+// ".NAME.XXXXXX" beside NAME: the folder part with a slash, and the name.
+std::string TempPrefix(const std::string& target, std::string& folder) {
+  std::size_t slash = target.rfind('/');
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  folder = target.substr(0, leaf);
+  return "." + target.substr(leaf) + ".";
+}
+
+constexpr std::size_t kTempSuffix = 6;  // mkostemp's XXXXXX
+
+// A temporary file is held with an exclusive flock for as long as its program has it open;
+// the kernel lets go when the program ends, however it ends. A temporary file whose lock
+// can be taken is therefore stale.
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
+  OpenResult r;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp_path = folder + prefix + std::string(kTempSuffix, 'X');
+    int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
+    if (fd < 0) {
+      r.failure = LastError();
+      return r;
+    }
+    // Blocks only while another save's clean-up holds the new file for its unlink.
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      // Another save took it for a stale one between its creation and the lock.
+      ::close(fd);
+      continue;
+    }
+    r.file = FromFd(fd);
+    return r;
+  }
+  r.failure = FromErrno(EEXIST);
+  return r;
+}
+
+void RemoveStaleTemps(const std::string& target) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string path = folder + std::string(name);
+    int fd = OpenRetry(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Linux releases the descriptor even when close fails, and EINTR from close is no loss.
+SysFailure Close(SysFile file) {
+  if (::close(Fd(file)) != 0 && errno != EINTR) return LastError();
+  return {};
+}
+
+CountResult ReadAll(SysFile file, void* buffer, std::size_t size) {
+  CountResult r;
+  auto* at = static_cast<char*>(buffer);
+  while (r.count < size) {
+    ssize_t n = ::read(Fd(file), at + r.count, size - r.count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.failure = LastError();
+      return r;
+    }
+    if (n == 0) break;
+    r.count += static_cast<std::size_t>(n);
+  }
+  return r;
+}
+
+CountResult WriteAll(SysFile file, const void* buffer, std::size_t size) {
+  CountResult r;
+  const auto* at = static_cast<const char*>(buffer);
+  while (r.count < size) {
+    ssize_t n = ::write(Fd(file), at + r.count, size - r.count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.failure = LastError();
+      return r;
+    }
+    if (n == 0) break;
+    r.count += static_cast<std::size_t>(n);
+  }
+  return r;
+}
+
+PositionResult SeekTo(SysFile file, std::uint64_t position) {
+  return PositionOf(::lseek(Fd(file), static_cast<off_t>(position), SEEK_SET));
+}
+
+PositionResult CurrentPosition(SysFile file) { return PositionOf(::lseek(Fd(file), 0, SEEK_CUR)); }
+
+SysFailure Truncate(SysFile file, std::uint64_t length) {
+  return Checked(::ftruncate(Fd(file), static_cast<off_t>(length)));
+}
+
+SysFailure Sync(SysFile file) { return Checked(::fsync(Fd(file))); }
+
+// File systems that cannot flush a folder say EINVAL; the entries are in place either way.
+SysFailure SyncFolder(const std::string& path) {
+  int dir = OpenRetry(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir < 0) return LastError();
+  SysFailure failure;
+  if (::fsync(dir) != 0 && errno != EINVAL) failure = LastError();
+  ::close(dir);
+  return failure;
+}
+
+SysFailure Rename(const std::string& from, const std::string& to) {
+  return Checked(::rename(from.c_str(), to.c_str()));
+}
+
+SysFailure Remove(const std::string& path) { return Checked(::unlink(path.c_str())); }
+
+InfoResult PathInfo(const std::string& path) {
+  struct stat st;
+  int status = ::stat(path.c_str(), &st);
+  return InfoOf(status, st);
+}
+
+InfoResult LinkInfo(const std::string& path) {
+  struct stat st;
+  int status = ::lstat(path.c_str(), &st);
+  return InfoOf(status, st);
+}
+
+InfoResult OpenFileInfo(SysFile file) {
+  struct stat st;
+  int status = ::fstat(Fd(file), &st);
+  return InfoOf(status, st);
+}
+
+bool MayFollowLink(const FileInfo& link) { return link.owner == ::geteuid() || link.owner == 0; }
+
+PathResult RealPath(const std::string& path) {
+  PathResult r;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) {
+    r.failure = LastError();
+    return r;
+  }
+  r.path = real;
+  std::free(real);
+  return r;
+}
+
+std::string InstalledDataFolder(const char* built_for) { return built_for; }
+
+SysFailure CheckWritable(const std::string& path) {
+  return Checked(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS));
+}
+
+// Only root can give a file away; fchmod comes after it, as fchown clears set-id bits.
+SysFailure CopyOwner(SysFile file, const FileInfo& from) {
+  if (::geteuid() == 0 && (from.owner != ::geteuid() || from.group != ::getegid()) &&
+      ::fchown(Fd(file), from.owner, from.group) != 0)
+    return LastError();
+  return {};
+}
+
+SysFailure SetPermissions(SysFile file, std::uint32_t permissions) {
+  return Checked(::fchmod(Fd(file), static_cast<mode_t>(permissions)));
+}
+
+std::uint32_t NewFilePermissions() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0644 & ~mask;
+}
+
+FolderListResult OpenFolderList(const std::string& path) {
+  FolderListResult r;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir)
+    r.failure = LastError();
+  else
+    r.list.native = dir;
+  return r;
+}
+
+bool NextFolderEntry(FolderList& list, std::string_view& name) {
+  const dirent* entry = ::readdir(static_cast<DIR*>(list.native));
+  if (!entry) return false;
+  name = entry->d_name;
+  return true;
+}
+
+void CloseFolderList(FolderList& list) {
+  if (list.native) ::closedir(static_cast<DIR*>(list.native));
+  list.native = nullptr;
+}
+
+namespace {
+int operation_depth = 0;
+struct sigaction saved_file_size_action {};
+}  // namespace
+
+void BeginFileOperation() {
+  if (operation_depth++ > 0) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &saved_file_size_action);
+}
+
+void EndFileOperation() {
+  if (--operation_depth > 0) return;
+  ::sigaction(SIGXFSZ, &saved_file_size_action, nullptr);
+}
+
+}  // namespace platform

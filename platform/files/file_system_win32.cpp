@@ -1,0 +1,652 @@
+// The file calls on Windows, over Win32 handles: names are UTF-8 turned into UTF-16 for the
+// W calls, and nothing goes through the C runtime's files, whose text mode would turn CR LF
+// into CR CR LF and stop reading at 0x1A. Failures are GetLastError() numbers translated
+// to SysError; the table keeps sharing (32) and lock (33) violations apart, which the C
+// runtime's errno merges. Keep the behaviour in step with file_system_posix.cpp.
+#include "platform/files/file_system.h"
+
+#include <windows.h>
+#include <aclapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Not in every Windows SDK's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+struct ErrorName {
+  DWORD native;
+  SysError error;
+};
+
+constexpr ErrorName kErrors[] = {
+    {ERROR_FILE_NOT_FOUND, SysError::kNotFound},
+    {ERROR_PATH_NOT_FOUND, SysError::kNotFolder},
+    {ERROR_DIRECTORY, SysError::kNotFolder},
+    {ERROR_BAD_PATHNAME, SysError::kNotFolder},
+    {ERROR_CANT_RESOLVE_FILENAME, SysError::kLinkLoop},
+    {ERROR_TOO_MANY_OPEN_FILES, SysError::kTooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, SysError::kAccessDenied},
+    {ERROR_CANT_ACCESS_FILE, SysError::kAccessDenied},
+    {ERROR_CURRENT_DIRECTORY, SysError::kBusy},
+    {ERROR_BUSY, SysError::kBusy},
+    {ERROR_INVALID_HANDLE, SysError::kBadHandle},
+    {ERROR_NOT_SAME_DEVICE, SysError::kCrossDevice},
+    {ERROR_FILENAME_EXCED_RANGE, SysError::kNameTooLong},
+    {ERROR_INVALID_NAME, SysError::kBadName},
+    {ERROR_NO_UNICODE_TRANSLATION, SysError::kBadName},
+    {ERROR_DISK_FULL, SysError::kNoSpace},
+    {ERROR_HANDLE_DISK_FULL, SysError::kNoSpace},
+    {kErrorDiskQuotaExceeded, SysError::kQuotaExceeded},
+    {ERROR_FILE_TOO_LARGE, SysError::kFileTooLarge},
+    {ERROR_SHARING_VIOLATION, SysError::kSharingViolation},
+    {ERROR_LOCK_VIOLATION, SysError::kLockViolation},
+    {ERROR_INVALID_DRIVE, SysError::kInvalidDrive},
+    {ERROR_WRITE_PROTECT, SysError::kReadOnlyFileSystem},
+    {ERROR_BAD_UNIT, SysError::kNoDevice},
+    {ERROR_NOT_READY, SysError::kNoMedium},
+    {ERROR_NOT_DOS_DISK, SysError::kWrongMedium},
+    {ERROR_UNRECOGNIZED_VOLUME, SysError::kWrongMedium},
+    {ERROR_WRITE_FAULT, SysError::kWriteFault},
+    {ERROR_CRC, SysError::kIoError},
+    {ERROR_SEEK, SysError::kIoError},
+    {ERROR_SECTOR_NOT_FOUND, SysError::kIoError},
+    {ERROR_READ_FAULT, SysError::kIoError},
+    {ERROR_GEN_FAILURE, SysError::kIoError},
+    {ERROR_IO_DEVICE, SysError::kIoError},
+    {ERROR_DISK_CORRUPT, SysError::kIoError},
+    {ERROR_FILE_EXISTS, SysError::kExists},
+    {ERROR_ALREADY_EXISTS, SysError::kExists},
+};
+
+SysFailure FromNative(DWORD native) {
+  for (const ErrorName& e : kErrors)
+    if (e.native == native) return {e.error, static_cast<int>(native)};
+  return {SysError::kOther, static_cast<int>(native)};
+}
+
+SysFailure LastError() { return FromNative(GetLastError()); }
+
+SysFailure Checked(BOOL ok) { return ok ? SysFailure{} : LastError(); }
+
+HANDLE Handle(SysFile file) { return reinterpret_cast<HANDLE>(file.native); }
+SysFile FromHandle(HANDLE h) { return SysFile{reinterpret_cast<std::intptr_t>(h)}; }
+
+// Names are UTF-8; a name that is not fails as a bad name.
+bool Wide(const std::string& utf8, std::wstring& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<std::size_t>(n));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return true;
+}
+
+std::string Narrow(const wchar_t* text, int length = -1) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  if (length < 0 && !out.empty()) out.pop_back();  // the terminating NUL
+  return out;
+}
+
+SysFailure BadName() { return {SysError::kBadName, ERROR_INVALID_NAME}; }
+
+// FileInfo.owner on Windows, which has no user numbers: who owns a link, as far as
+// MayFollowLink cares.
+constexpr std::uint32_t kOwnerAdministrators = 0;  // the administrators or the system (root's 0)
+constexpr std::uint32_t kOwnerThisUser = 1;
+constexpr std::uint32_t kOwnerSomebodyElse = 2;
+
+FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low) {
+  FileInfo info;
+  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo)
+  info.size = static_cast<std::uint64_t>(size_high) << 32 | size_low;
+  bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.kind = folder ? FileKind::kFolder : (attributes & FILE_ATTRIBUTE_DEVICE) ? FileKind::kOther : FileKind::kFile;
+  // The read-only attribute is the one permission Windows files carry: the services' rule
+  // "no write bit at all" reads it.
+  bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info.permissions = read_only ? (folder ? 0555 : 0444) : (folder ? 0777 : 0666);
+  return info;
+}
+
+// A handle on the file or folder itself, following links, for its facts or final path.
+HANDLE OpenForFacts(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::atomic<unsigned> temp_counter{0};
+
+// The owner of the file or link behind `h` (opened with READ_CONTROL) against this process's
+// user: the user, or the default owner its new files get (an elevated administrator's files
+// may belong to the Administrators group).
+std::uint32_t OwnerClass(HANDLE h) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return kOwnerSomebodyElse;
+  std::uint32_t result = kOwnerSomebodyElse;
+  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)) {
+    result = kOwnerAdministrators;
+  } else {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      alignas(TOKEN_USER) unsigned char buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+      DWORD size = 0;
+      if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+          EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid))
+        result = kOwnerThisUser;
+      else if (GetTokenInformation(token, TokenOwner, buffer, sizeof buffer, &size) &&
+               EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner))
+        result = kOwnerThisUser;
+      CloseHandle(token);
+    }
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+// The link itself, never what it leads to.
+HANDLE OpenLinkItself(const std::wstring& path, DWORD access, DWORD share) {
+  return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+SysFailure FailureOf(SysError error) {
+  for (const ErrorName& e : kErrors)
+    if (e.error == error) return {error, static_cast<int>(e.native)};
+  return {error, 0};
+}
+
+// The system's words, without the final full stop and line end, as UTF-8.
+std::string FailureText(const SysFailure& failure) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(failure.native), 0, reinterpret_cast<wchar_t*>(&text), 0,
+                           nullptr);
+  std::string out;
+  if (n > 0 && text) out = Narrow(text, static_cast<int>(n));
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  if (out.empty()) out = "System error " + std::to_string(failure.native);
+  return out;
+}
+
+// Shared for reading and writing, as the original platform's compatibility mode let other
+// programs of the machine at the file; a program holding it without sharing gives a
+// sharing violation. Handles are never inherited (no security attributes).
+OpenResult OpenPath(const std::string& path, unsigned flags) {
+  OpenResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  // Reading the attributes back (the read-only check) needs its own right when writing.
+  DWORD access = FILE_READ_ATTRIBUTES;
+  if (flags & kOpenRead) access |= GENERIC_READ;
+  if (flags & kOpenWrite) access |= GENERIC_WRITE;
+  DWORD create = (flags & kOpenCreateNew) ? CREATE_NEW : OPEN_EXISTING;
+  HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  // Never waiting: a console, port or pipe handle here reads synchronously and would wait
+  // for input no key ends. Only files on a disk are taken.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    r.failure = FromNative(ERROR_ACCESS_DENIED);
+    return r;
+  }
+  r.file = FromHandle(h);
+  return r;
+}
+
+namespace {
+
+// ".NAME." beside NAME: the folder part (with its separator, or a drive's "C:"), and the
+// name's start.
+std::string TempPrefix(const std::string& target, std::string& folder) {
+  std::size_t slash = target.find_last_of("/\\");
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  // A drive without a separator ("C:NAME") keeps its prefix in front of the new name.
+  if (leaf == 0 && target.size() >= 2 && target[1] == ':') leaf = 2;
+  folder = target.substr(0, leaf);
+  return "." + target.substr(leaf) + ".";
+}
+
+constexpr std::size_t kTempSuffix = 6;
+
+}  // namespace
+
+// The temporary file is held by its open handle: while any handle is open on it, nobody
+// can open it without sharing, which is how RemoveStaleTemps tells a held one. The handle
+// shares deleting so that the file can be renamed into place (or removed) while it is
+// still open, as on POSIX; the system closes it when the program ends, however it ends.
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
+  OpenResult r;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned tag = (GetCurrentProcessId() * 7919u) ^ (GetTickCount() * 31u) ^ (temp_counter.fetch_add(1) * 104729u);
+    std::string suffix;
+    for (std::size_t i = 0; i < kTempSuffix; ++i, tag /= 36) suffix += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[tag % 36];
+    temp_path = folder + prefix + suffix;
+    std::wstring wide;
+    if (!Wide(temp_path, wide)) {
+      r.failure = BadName();
+      return r;
+    }
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      r.file = FromHandle(h);
+      return r;
+    }
+    r.failure = LastError();
+    if (r.failure.error != SysError::kExists) return r;
+  }
+  return r;
+}
+
+// A leftover is opened without sharing: that fails while its save (or anybody) still has it
+// open. The open handle then deletes the very file it looked at (a name swapped in between
+// is never touched), and only this user's plain files: not a link, folder or device.
+void RemoveStaleTemps(const std::string& target) {
+  std::string folder;
+  const std::string prefix = TempPrefix(target, folder);
+  FolderListResult listed = OpenFolderList(folder.empty() ? "." : folder);
+  if (Failed(listed.failure)) return;
+  std::string_view name;
+  while (NextFolderEntry(listed.list, name)) {
+    if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
+    std::wstring wide;
+    if (!Wide(folder + std::string(name), wide)) continue;
+    HANDLE h = OpenLinkItself(wide, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &facts) &&
+        !(facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        OwnerClass(h) == kOwnerThisUser) {
+      FILE_DISPOSITION_INFO dispose{};
+      dispose.DeleteFile = TRUE;
+      SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    }
+    CloseHandle(h);
+  }
+  CloseFolderList(listed.list);
+}
+
+SysFailure Close(SysFile file) { return Checked(CloseHandle(Handle(file))); }
+
+CountResult ReadAll(SysFile file, void* buffer, std::size_t size) {
+  CountResult r;
+  auto* at = static_cast<char*>(buffer);
+  while (r.count < size) {
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - r.count, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), at + r.count, want, &got, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      r.failure = FromNative(error);
+      return r;
+    }
+    if (got == 0) break;
+    r.count += got;
+  }
+  return r;
+}
+
+CountResult WriteAll(SysFile file, const void* buffer, std::size_t size) {
+  CountResult r;
+  const auto* at = static_cast<const char*>(buffer);
+  while (r.count < size) {
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - r.count, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(Handle(file), at + r.count, want, &put, nullptr)) {
+      r.failure = LastError();
+      return r;
+    }
+    if (put == 0) break;
+    r.count += put;
+  }
+  return r;
+}
+
+PositionResult SeekTo(SysFile file, std::uint64_t position) {
+  PositionResult r;
+  LARGE_INTEGER to, now;
+  to.QuadPart = static_cast<LONGLONG>(position);
+  if (!SetFilePointerEx(Handle(file), to, &now, FILE_BEGIN))
+    r.failure = LastError();
+  else
+    r.position = static_cast<std::uint64_t>(now.QuadPart);
+  return r;
+}
+
+PositionResult CurrentPosition(SysFile file) {
+  PositionResult r;
+  LARGE_INTEGER zero, now;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(Handle(file), zero, &now, FILE_CURRENT))
+    r.failure = LastError();
+  else
+    r.position = static_cast<std::uint64_t>(now.QuadPart);
+  return r;
+}
+
+// The end of the file moves, the file position stays (as ftruncate).
+SysFailure Truncate(SysFile file, std::uint64_t length) {
+  PositionResult at = CurrentPosition(file);
+  if (Failed(at.failure)) return at.failure;
+  PositionResult end = SeekTo(file, length);
+  if (Failed(end.failure)) return end.failure;
+  SysFailure failure = Checked(SetEndOfFile(Handle(file)));
+  PositionResult back = SeekTo(file, at.position);
+  return Failed(failure) ? failure : back.failure;
+}
+
+SysFailure Sync(SysFile file) { return Checked(FlushFileBuffers(Handle(file))); }
+
+// A folder cannot be flushed by an ordinary user here; the rename itself is written through
+// (MOVEFILE_WRITE_THROUGH), which is what the POSIX side gets from flushing the folder.
+SysFailure SyncFolder(const std::string&) { return {}; }
+
+// Replaces an existing file in one step; the call returns once the move is on the disk.
+SysFailure Rename(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!Wide(from, wide_from) || !Wide(to, wide_to)) return BadName();
+  if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  SysFailure failure = LastError();
+  // Windows refuses to replace a file another program holds open without sharing its
+  // deletion as "access denied", the words of a refusal by rights. Told apart here: the file
+  // is in use (86), not a folder this user may not change.
+  if (failure.error == SysError::kAccessDenied) {
+    HANDLE h = OpenLinkItself(wide_to, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (h != INVALID_HANDLE_VALUE)
+      CloseHandle(h);
+    else if (GetLastError() == ERROR_SHARING_VIOLATION)
+      failure = FromNative(ERROR_SHARING_VIOLATION);
+  }
+  return failure;
+}
+
+SysFailure Remove(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return BadName();
+  return Checked(DeleteFileW(wide.c_str()));
+}
+
+namespace {
+
+// The name's own attributes (a link's, not those of what it leads to); false with
+// r.failure set.
+bool OwnAttributes(const std::string& path, std::wstring& wide, WIN32_FILE_ATTRIBUTE_DATA& data, InfoResult& r) {
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return false;
+  }
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    r.failure = LastError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+InfoResult PathInfo(const std::string& path) {
+  InfoResult r;
+  std::wstring wide;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!OwnAttributes(path, wide, data, r)) return r;
+  DWORD attributes = data.dwFileAttributes;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link: what it leads to.
+    HANDLE h = OpenForFacts(wide);
+    if (h == INVALID_HANDLE_VALUE) {
+      r.failure = LastError();
+      return r;
+    }
+    BY_HANDLE_FILE_INFORMATION facts;
+    BOOL ok = GetFileInformationByHandle(h, &facts);
+    if (!ok) r.failure = LastError();
+    CloseHandle(h);
+    if (!ok) return r;
+    r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow);
+    return r;
+  }
+  r.info = InfoOfAttributes(attributes, data.nFileSizeHigh, data.nFileSizeLow);
+  return r;
+}
+
+InfoResult LinkInfo(const std::string& path) {
+  InfoResult r;
+  std::wstring wide;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!OwnAttributes(path, wide, data, r)) return r;
+  r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow);
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
+  // A symbolic link or junction (a name that stands for another); other reparse points
+  // (cloud placeholders, deduplicated files) are the files themselves. The owner says
+  // whether the link may be followed.
+  HANDLE h = OpenLinkItself(wide, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) && IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    r.info.kind = FileKind::kLink;
+    r.info.owner = OwnerClass(h);
+  }
+  CloseHandle(h);
+  return r;
+}
+
+InfoResult OpenFileInfo(SysFile file) {
+  InfoResult r;
+  SetLastError(NO_ERROR);
+  DWORD type = GetFileType(Handle(file));
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    r.failure = LastError();
+    return r;
+  }
+  if (type != FILE_TYPE_DISK) {
+    r.info.kind = FileKind::kOther;
+    r.info.permissions = 0666;
+    return r;
+  }
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(Handle(file), &facts)) {
+    r.failure = LastError();
+    return r;
+  }
+  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow);
+  return r;
+}
+
+// Windows has no planted-link problem of the POSIX kind (only administrators, or anybody in
+// developer mode, may make symbolic links), but the same rule holds: a link of this user or
+// of the administrators (the system's root) is followed, anybody else's is not.
+bool MayFollowLink(const FileInfo& link) {
+  return link.owner == kOwnerThisUser || link.owner == kOwnerAdministrators;
+}
+
+// With "/" between the parts, as the services build their paths.
+PathResult RealPath(const std::string& path) {
+  PathResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  HANDLE h = OpenForFacts(wide);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  if (n >= final_path.size()) {
+    final_path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  }
+  if (n == 0) r.failure = LastError();
+  CloseHandle(h);
+  if (n == 0) return r;
+  final_path.resize(n);
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final_path = L"\\\\" + final_path.substr(8);
+  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+    final_path = final_path.substr(4);
+  r.path = Narrow(final_path.c_str(), static_cast<int>(final_path.size()));
+  for (char& c : r.path)
+    if (c == '\\') c = '/';
+  return r;
+}
+
+// The folder of bh_setup.exe: a sysop copies the program and BRIMVALE.SLB together, to any
+// folder. The build's install folder means nothing on the machine the program runs on.
+std::string InstalledDataFolder(const char*) {
+  std::wstring module(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (n == 0) return {};
+    if (n < module.size()) {
+      module.resize(n);
+      break;
+    }
+    module.resize(module.size() * 2);  // cut short: a longer buffer
+  }
+  const std::size_t slash = module.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  // A drive's root keeps its separator ("C:\").
+  module.resize(slash == 2 && module[1] == L':' ? slash + 1 : slash);
+  return Narrow(module.c_str(), static_cast<int>(module.size()));
+}
+
+// Whether the file can be opened for writing now: no other program holds it without
+// sharing, and its security lets this user write it. For a folder: whether this user may
+// make files in it (its read-only attribute does not stop that on Windows).
+SysFailure CheckWritable(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) return BadName();
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  HANDLE h = CreateFileW(wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return {};
+}
+
+// A new file takes the security of its folder, as every new file on Windows does.
+SysFailure CopyOwner(SysFile, const FileInfo&) { return {}; }
+
+// Only the read-only attribute follows the permission bits.
+SysFailure SetPermissions(SysFile file, std::uint32_t permissions) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) return LastError();
+  DWORD attributes = basic.FileAttributes;
+  if ((permissions & 0222) == 0)
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  else
+    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (attributes == basic.FileAttributes) return {};
+  basic.FileAttributes = attributes;
+  return Checked(SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic));
+}
+
+std::uint32_t NewFilePermissions() { return 0666; }
+
+namespace {
+
+struct FolderSearch {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW data{};
+  bool have = false;  // data holds an entry not given out yet
+  std::string name;
+};
+
+}  // namespace
+
+FolderListResult OpenFolderList(const std::string& path) {
+  FolderListResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  if (!wide.empty() && wide.back() != L'/' && wide.back() != L'\\' && wide.back() != L':') wide += L'\\';
+  wide += L'*';
+  auto* search = new FolderSearch;
+  search->find = FindFirstFileW(wide.c_str(), &search->data);
+  if (search->find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+      delete search;
+      r.failure = FromNative(error);
+      return r;
+    }
+  } else {
+    search->have = true;  // an empty drive has no entry at all, not even "."
+  }
+  r.list.native = search;
+  return r;
+}
+
+bool NextFolderEntry(FolderList& list, std::string_view& name) {
+  auto* search = static_cast<FolderSearch*>(list.native);
+  if (!search || !search->have) return false;
+  search->name = Narrow(search->data.cFileName);
+  search->have = FindNextFileW(search->find, &search->data) != 0;
+  name = search->name;
+  return true;
+}
+
+void CloseFolderList(FolderList& list) {
+  auto* search = static_cast<FolderSearch*>(list.native);
+  if (search) {
+    if (search->find != INVALID_HANDLE_VALUE) FindClose(search->find);
+    delete search;
+  }
+  list.native = nullptr;
+}
+
+namespace {
+int operation_depth = 0;
+DWORD saved_error_mode = 0;
+}  // namespace
+
+// The original platform's critical-error handler, the Windows way: while a file operation
+// runs, a drive that is not ready or a disk that is missing fails the call instead of
+// putting up the system's message box.
+void BeginFileOperation() {
+  if (operation_depth++ > 0) return;
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &saved_error_mode);
+}
+
+void EndFileOperation() {
+  if (--operation_depth > 0) return;
+  SetThreadErrorMode(saved_error_mode, nullptr);
+}
+
+}  // namespace platform
