@@ -13,7 +13,6 @@
 #include "platform/terminal/terminal_console.h"
 #endif
 #include "services/screen_lib.h"
-#include "services/text_screen.h"
 
 namespace {
 
@@ -80,6 +79,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bh_setup: %s\n", common::VisibleText(error).c_str());
     return 1;
   }
-  services::UseConsole(console);
-  config::RunSetup();
+  // The run's whole state: every part of the program works on this record.
+  config::Setup setup;
+  setup.sv.screen.console = console;
+  const services::Stop stop = config::RunSetup(setup);
+  services::GiveBack(setup.sv.screen);
+  // The line carries names from the files (a folder from BRIMVALE.CFG): never control bytes.
+  if (!stop.message.empty()) common::WriteErrorLine(common::VisibleText(stop.message));
+  services::WriteFileWarnings(setup.sv.files);
+  return stop.status;
 }

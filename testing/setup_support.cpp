@@ -4,13 +4,6 @@
 #include <cstdint>
 #include <map>
 
-#include "config/config_file.h"
-#include "config/setup_loop.h"
-#include "nodes/node_table.h"
-#include "services/field_edit.h"
-#include "services/files.h"
-#include "services/screen_lib.h"
-#include "services/text_screen.h"
 
 namespace test_support {
 
@@ -21,17 +14,6 @@ std::size_t IndexOf(int row, int column) {
 }
 
 }  // namespace
-
-void ResetProgramState(platform::MemoryConsole& console) {
-  services::UseConsole(console.Bind());
-  services::ResetFieldEditor();
-  services::ResetFileServices();
-  services::ResetScreenLibrary();
-  services::WindowBuffer().fill(0);
-  nodes::ResetNodeEditor();
-  config::Config() = config::DoorConfig{};
-  config::ShowNoteWithNextHelp({});
-}
 
 void QueueKeys(platform::MemoryConsole& console, std::initializer_list<int> keys) {
   for (int k : keys) console.keys.push_back(static_cast<platform::KeyCode>(k));
@@ -51,15 +33,11 @@ std::string RowText(const platform::ScreenImage& image, int row, int first, int 
   return out;
 }
 
-std::string RowText(int row, int first, int last) { return RowText(services::Screen(), row, first, last); }
-
 std::vector<int> RowAttrs(const platform::ScreenImage& image, int row, int first, int last) {
   std::vector<int> out;
   for (int c = first; c <= last; ++c) out.push_back(CellOf(image, row, c).attr);
   return out;
 }
-
-std::vector<int> RowAttrs(int row, int first, int last) { return RowAttrs(services::Screen(), row, first, last); }
 
 std::string TextAt(const platform::ScreenImage& image, int row, int column, int count) {
   std::string out;
@@ -68,22 +46,18 @@ std::string TextAt(const platform::ScreenImage& image, int row, int column, int 
   return out;
 }
 
-std::string TextAt(int row, int column, int count) { return TextAt(services::Screen(), row, column, count); }
-
 int AttrAt(const platform::ScreenImage& image, int row, int column) { return CellOf(image, row, column).attr; }
 
-int AttrAt(int row, int column) { return AttrAt(services::Screen(), row, column); }
-
-void PaintPattern() {
-  auto& cells = services::Screen().cells;
+void PaintPattern(platform::ScreenImage& image) {
+  auto& cells = image.cells;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     cells[i].ch = static_cast<std::uint8_t>('a' + i % 26);
     cells[i].attr = static_cast<std::uint8_t>(0x10 + i % 7);
   }
 }
 
-bool SameCells(const platform::ScreenImage& before, int top, int left, int bottom, int right) {
-  const platform::ScreenImage& now = services::Screen();
+bool SameCells(const platform::ScreenImage& before, const platform::ScreenImage& now, int top, int left,
+               int bottom, int right) {
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
       const platform::Cell& x = CellOf(before, r, c);
@@ -91,6 +65,16 @@ bool SameCells(const platform::ScreenImage& before, int top, int left, int botto
       if (x.ch != y.ch || x.attr != y.attr) return false;
     }
   return true;
+}
+
+Outcome OutcomeOf(const std::optional<services::Stop>& stop) {
+  Outcome out;
+  if (stop && !stop->input_closed) {
+    out.ended = true;
+    out.status = stop->status;
+    out.message = stop->message;
+  }
+  return out;
 }
 
 std::string NodeTestLibraryBytes() {

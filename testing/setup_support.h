@@ -1,23 +1,27 @@
-// What the tests of bh_setup's layers share: putting the whole program back in its starting
-// state, reading the text screen, running the program until its key script runs out, and
-// the node table's test data (a small screen library, the default table).
+// What the tests of bh_setup's layers share: a run's state on the in-memory console, reading
+// the text screen, how a run came to its stop, and the node table's test data (a small
+// screen library, the default table).
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/setup.h"
 #include "platform/console/memory_console.h"
+#include "services/stop.h"
 #include "testing/support.h"
 
 namespace test_support {
 
-// Everything the program keeps between calls, as at its start: `console` bound as the
-// screen (a blank grid in light grey), the field editor's memory, the open files and the last
-// failure, where the screen library was found, the window buffer, the node editor's painted
-// line and the configuration. The console's own keys and counters are left as they are.
-void ResetProgramState(platform::MemoryConsole& console);
+// A run of the program as at its start, on `console`: a blank screen in light grey, nothing
+// remembered, no file open, an empty configuration.
+struct TestSetup : config::Setup {
+  explicit TestSetup(platform::MemoryConsole& console) { sv.screen.console = console.Bind(); }
+  platform::ScreenImage& Image() { return sv.screen.image; }
+};
 
 // Adds keys, or the characters of `text` as keys, to the end of the console's script.
 void QueueKeys(platform::MemoryConsole& console, std::initializer_list<int> keys);
@@ -27,34 +31,19 @@ void QueueText(platform::MemoryConsole& console, std::string_view text);
 const platform::Cell& CellOf(const platform::ScreenImage& image, int row, int column);
 // The characters of row `row`, columns first to last (inclusive).
 std::string RowText(const platform::ScreenImage& image, int row, int first = 1, int last = platform::kScreenCols);
-std::string RowText(int row, int first = 1, int last = platform::kScreenCols);
 // The attributes of row `row`, columns first to last.
 std::vector<int> RowAttrs(const platform::ScreenImage& image, int row, int first = 1,
                           int last = platform::kScreenCols);
-std::vector<int> RowAttrs(int row, int first = 1, int last = platform::kScreenCols);
 // The characters of `count` cells from (row, column).
 std::string TextAt(const platform::ScreenImage& image, int row, int column, int count);
-std::string TextAt(int row, int column, int count);
 int AttrAt(const platform::ScreenImage& image, int row, int column);
-int AttrAt(int row, int column);
 
-// Fills every cell of the screen with a pattern that tells the cells apart, so that a later
+// Fills every cell of the image with a pattern that tells the cells apart, so that a later
 // comparison sees any cell drawn over.
-void PaintPattern();
-// True when the rectangle's cells of `before` and of the screen now are the same.
-bool SameCells(const platform::ScreenImage& before, int top, int left, int bottom, int right);
-
-// Runs `body`; false when it asked for a key after the script was used up. The end of the
-// program passes through.
-template <typename Body>
-bool RunsToEnd(Body body) {
-  try {
-    body();
-    return true;
-  } catch (const platform::ScriptExhausted&) {
-    return false;
-  }
-}
+void PaintPattern(platform::ScreenImage& image);
+// True when the rectangle's cells of `before` and `now` are the same.
+bool SameCells(const platform::ScreenImage& before, const platform::ScreenImage& now, int top, int left,
+               int bottom, int right);
 
 // How a run of the program came to its stop.
 struct Outcome {
@@ -63,20 +52,10 @@ struct Outcome {
   std::string message;
 };
 
-// Runs `procedure` until it returns, runs out of keys or ends the program.
-template <typename Procedure>
-Outcome RunUntilStop(Procedure procedure) {
-  Outcome out;
-  try {
-    procedure();
-  } catch (const platform::ScriptExhausted&) {
-  } catch (const platform::ProgramEnded& e) {
-    out.ended = true;
-    out.status = e.status;
-    out.message = e.message;
-  }
-  return out;
-}
+// The outcome of a procedure that came back with `stop` (nothing: it came back).
+Outcome OutcomeOf(const std::optional<services::Stop>& stop);
+// True when the procedure came back by itself, not because its keys ran out.
+inline bool RanToEnd(const std::optional<services::Stop>& stop) { return !stop || !stop->input_closed; }
 
 // The node table's test library: screen 66 (creation question) and 74 (folder cannot be
 // reached) in the question window, 68 the editor's window, help screens 69 to 72 drawing

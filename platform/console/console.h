@@ -48,16 +48,16 @@ struct Console {
   // Throws away the keys typed ahead: those that had come in by the time the last picture
   // was shown. A key typed after that answers the picture and is kept.
   void (*flush_keys)(void* self) = nullptr;
-  // Waits for the next key.
-  KeyCode (*read_key)(void* self) = nullptr;
+  // Waits for the next key; false when none can come any more (a test's script is used
+  // up), which ends the run.
+  bool (*read_key)(void* self, KeyCode& key) = nullptr;
   // The clock: a count that advances 18.2 times per second.
   std::uint32_t (*tick_count)(void* self) = nullptr;
   // Waits until tick_count has changed from `seen`.
   void (*wait_tick_change)(void* self, std::uint32_t seen) = nullptr;
-  // Gives the display back (terminal to its normal mode, last picture left visible),
-  // writes `message` as one line to standard error when it is not null, and ends the
-  // program with `status`. Must not return.
-  void (*end_program)(void* self, int status, const char* message) = nullptr;
+  // Gives the display back at the end of the run (terminal to its normal mode, the last
+  // picture left visible). The program's main calls it once, then ends the program.
+  void (*give_back)(void* self) = nullptr;
 };
 
 }  // namespace platform

@@ -12,14 +12,17 @@ void Present(void* p, const ScreenImage& image) {
 
 void FlushKeys(void* p) { Self(p).typeahead.clear(); }
 
-KeyCode ReadKey(void* p) {
+bool ReadKey(void* p, KeyCode& key) {
   MemoryConsole& m = Self(p);
   ++m.key_waits;
   std::deque<KeyCode>& from = m.typeahead.empty() ? m.keys : m.typeahead;
-  if (from.empty()) throw ScriptExhausted{};
-  KeyCode k = from.front();
+  if (from.empty()) {
+    m.script_used_up = true;
+    return false;
+  }
+  key = from.front();
   from.pop_front();
-  return k;
+  return true;
 }
 
 std::uint32_t TickCount(void* p) { return Self(p).ticks; }
@@ -32,9 +35,7 @@ void WaitTickChange(void* p, std::uint32_t seen) {
   }
 }
 
-void EndProgram(void*, int status, const char* message) {
-  throw ProgramEnded{status, message ? message : ""};
-}
+void GiveBack(void* p) { Self(p).given_back = true; }
 
 }  // namespace
 
@@ -47,7 +48,7 @@ Console MemoryConsole::Bind() {
   c.read_key = ReadKey;
   c.tick_count = TickCount;
   c.wait_tick_change = WaitTickChange;
-  c.end_program = EndProgram;
+  c.give_back = GiveBack;
   return c;
 }
 

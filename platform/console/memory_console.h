@@ -3,21 +3,10 @@
 #pragma once
 
 #include <deque>
-#include <string>
 
 #include "platform/console/console.h"
 
 namespace platform {
-
-// Thrown when the program asks for a key after the script is used up, so that a test
-// can leave a procedure that would otherwise wait for ever.
-struct ScriptExhausted {};
-
-// Thrown by end_program: the program ended with this status (and stderr line).
-struct ProgramEnded {
-  int status = 0;
-  std::string message;
-};
 
 struct MemoryConsole {
   std::deque<KeyCode> keys;       // typed once the program waits for them
@@ -26,6 +15,10 @@ struct MemoryConsole {
   std::uint32_t ticks_waited = 0;
   int presents = 0;
   int key_waits = 0;
+  // The program asked for a key after the script was used up: the run ends there, as it
+  // would when the keyboard goes away.
+  bool script_used_up = false;
+  bool given_back = false;  // the program gave the display back (its end)
   ScreenImage shown;  // the image as of the last present
   DisplayKind kind = DisplayKind::kColor8;
 

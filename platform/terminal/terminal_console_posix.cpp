@@ -363,10 +363,11 @@ void Present(void* p, const ScreenImage& image) {
 
 void FlushKeys(void* p) { Self(p).keys.DropTypeAhead(); }
 
-KeyCode ReadKey(void* p) {
+bool ReadKey(void* p, KeyCode& key) {
   TerminalConsole& t = Self(p);
   while (t.keys.Empty()) Pump(t, -1);
-  return t.keys.Pop();
+  key = t.keys.Pop();
+  return true;
 }
 
 std::uint32_t TickCount(void* p) {
@@ -390,15 +391,7 @@ void WaitTickChange(void* p, std::uint32_t seen) {
   }
 }
 
-void EndProgram(void* p, int status, const char* message) {
-  TerminalConsole& t = Self(p);
-  Restore(t);
-  if (message) {
-    std::string line = std::string(message) + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-  }
-  std::exit(status);
-}
+void GiveBack(void* p) { Restore(Self(p)); }
 
 // The terminal's own key strings, for keys the built-in forms may not cover.
 void LoadKeyStrings(TerminalConsole& t) {
@@ -548,7 +541,7 @@ bool OpenTerminal(Console& out, std::string& error) {
   out.read_key = ReadKey;
   out.tick_count = TickCount;
   out.wait_tick_change = WaitTickChange;
-  out.end_program = EndProgram;
+  out.give_back = GiveBack;
   return true;
 }
 

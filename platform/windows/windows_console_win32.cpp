@@ -241,10 +241,11 @@ void Present(void* p, const ScreenImage& image) {
 
 void FlushKeys(void* p) { Self(p).keys.DropTypeAhead(); }
 
-KeyCode ReadKey(void* p) {
+bool ReadKey(void* p, KeyCode& key) {
   WindowsConsole& t = Self(p);
   while (t.keys.Empty()) Pump(t, INFINITE);
-  return t.keys.Pop();
+  key = t.keys.Pop();
+  return true;
 }
 
 std::uint32_t TickCount(void* p) {
@@ -265,27 +266,7 @@ void WaitTickChange(void* p, std::uint32_t seen) {
   }
 }
 
-// One line on standard error: through the console as UTF-16 when it is one, else as bytes.
-void WriteErrorLine(const char* message) {
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  std::string line = std::string(message) + "\r\n";
-  DWORD mode = 0, written = 0;
-  if (GetConsoleMode(err, &mode)) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), n);
-    WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  }
-}
-
-void EndProgram(void* p, int status, const char* message) {
-  WindowsConsole& t = Self(p);
-  Restore(t);
-  if (message) WriteErrorLine(message);
-  std::exit(status);
-}
+void GiveBack(void* p) { Restore(Self(p)); }
 
 // An 80x25 buffer with an 80x25 window. The window cannot be larger than the buffer nor
 // than the screen allows: it shrinks first, and a screen too small for 80x25 keeps a
@@ -356,7 +337,7 @@ bool OpenWindowsConsole(Console& out, std::string& error) {
   out.read_key = ReadKey;
   out.tick_count = TickCount;
   out.wait_tick_change = WaitTickChange;
-  out.end_program = EndProgram;
+  out.give_back = GiveBack;
   return true;
 }
 

@@ -4,9 +4,7 @@
 #include <string_view>
 
 #include "services/fatal_stop.h"
-#include "services/files.h"
-#include "services/screen_lib.h"
-#include "services/text_screen.h"
+#include "services/game_name.h"
 
 namespace config {
 namespace {
@@ -39,11 +37,11 @@ bool IsLogWord(std::string_view text) {
 
 // Throws away what is left of a line that did not fit the scratch, so that the next read
 // starts on the next line and every setting stays on its own line.
-void SkipRestOfLine(services::FileHandle handle, int& budget) {
-  while (services::LastErrorNumber() == kLineTooLong && budget > 0) {
+void SkipRestOfLine(services::FileServices& files, services::FileHandle handle, int& budget) {
+  while (services::LastErrorNumber(files) == kLineTooLong && budget > 0) {
     --budget;
     std::string scratch(kLineScratch, ' ');
-    services::ReadLine(handle, scratch);
+    services::ReadLine(files, handle, scratch);
   }
 }
 
@@ -58,26 +56,21 @@ void UpgradeOldLayout(DoorConfig& cfg) {
 
 }  // namespace
 
-DoorConfig& Config() {
-  static DoorConfig config;
-  return config;
-}
-
 std::string ConfigFileName() { return std::string(services::kGameBaseName) + ".CFG"; }
 
-bool LoadConfig(DoorConfig& cfg) {
+bool LoadConfig(services::FileServices& files, DoorConfig& cfg) {
   std::string problem;
-  return LoadConfig(cfg, problem);
+  return LoadConfig(files, cfg, problem);
 }
 
-bool LoadConfig(DoorConfig& cfg, std::string& problem) {
+bool LoadConfig(services::FileServices& files, DoorConfig& cfg, std::string& problem) {
   problem.clear();
   const std::string name = ConfigFileName();
-  if (!services::FileExists(name)) return false;
+  if (!services::FileExists(files, name)) return false;
   // Read only: a file without write permission still shows its settings.
   services::FileHandle handle = -1;
-  services::OpenFileReadOnly(name, handle);
-  if (services::LastFailed()) problem = services::LastFailureReason();
+  services::OpenFileReadOnly(files, name, handle);
+  if (services::LastFailed(files)) problem = services::LastFailureReason(files);
   int budget = kReadBudget;
   for (int n = 1; n <= kSettings; ++n) {
     if (handle == -1 || budget == 0) {
@@ -86,10 +79,10 @@ bool LoadConfig(DoorConfig& cfg, std::string& problem) {
     }
     --budget;
     std::string scratch(kLineScratch, ' ');
-    cfg[n] = services::ReadLine(handle, scratch);
-    SkipRestOfLine(handle, budget);
+    cfg[n] = services::ReadLine(files, handle, scratch);
+    SkipRestOfLine(files, handle, budget);
   }
-  if (handle != -1) services::CloseFile(handle);
+  if (handle != -1) services::CloseFile(files, handle);
   UpgradeOldLayout(cfg);
   cfg[4] = Upper(cfg[4]) == "LOG" ? "Y" : "N";
   return true;
@@ -106,7 +99,8 @@ std::string StoredForm(std::string_view setting) {
 
 bool SavesAsOlderLayout(const DoorConfig& cfg) { return IsLogWord(StoredForm(cfg[7])); }
 
-void SaveConfig(DoorConfig& cfg) {
+services::MaybeStop SaveConfig(services::Services& sv, DoorConfig& cfg) {
+  services::FileServices& files = sv.files;
   for (int n = 1; n <= kSettings; ++n) cfg[n] = StoredForm(cfg[n]);
   cfg[4] = cfg[4] == "Y" ? "LOG" : "NOLOG";
   std::string content;
@@ -118,16 +112,17 @@ void SaveConfig(DoorConfig& cfg) {
   // The old file must open for writing, as it would have to be rewritten in place. A rename
   // from a writable folder would otherwise replace a file this user may not even read
   // (which therefore loaded as empty settings) with those empty settings.
-  if (services::FileExists(name)) {
+  if (services::FileExists(files, name)) {
     services::FileHandle handle = -1;
-    services::OpenFile(name, handle);
-    if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
-    services::CloseFile(handle);
+    services::OpenFile(files, name, handle);
+    if (services::LastFailed(files)) return services::FatalStop(sv.screen, files, 0, "configuration not saved");
+    services::CloseFile(files, handle);
   }
   // Written beside the old file and renamed over it (or, in a folder that refuses new
   // files, rewritten in place): a failed save leaves the old file.
-  services::ReplaceFile(name, content);
-  if (services::LastFailed()) services::FatalStop(0, "configuration not saved");
+  services::ReplaceFile(files, name, content);
+  if (services::LastFailed(files)) return services::FatalStop(sv.screen, files, 0, "configuration not saved");
+  return {};
 }
 
 }  // namespace config

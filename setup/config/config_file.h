@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/services.h"
+
 namespace config {
 
 // Settings 1 to 14. While the program runs a setting may carry trailing blanks (the field
@@ -15,19 +17,15 @@ struct DoorConfig {
   const std::string& operator[](int n) const { return settings[static_cast<std::size_t>(n - 1)]; }
 };
 
-// The one configuration of the run, read and changed by the field loop, the pickers,
-// the folder check and the node table editor.
-DoorConfig& Config();
-
 std::string ConfigFileName();
 
 // Fills `cfg` from the file; false when there is no file (cfg is then left as it was).
 // A file that is there but cannot be opened gives empty settings, and `problem` says why
 // (it is empty otherwise). Loading reads a bounded amount of the file, however big.
-bool LoadConfig(DoorConfig& cfg);
-bool LoadConfig(DoorConfig& cfg, std::string& problem);
-// Writes the file; on failure the old file stays as it was and the program ends.
-void SaveConfig(DoorConfig& cfg);
+bool LoadConfig(services::FileServices& files, DoorConfig& cfg);
+bool LoadConfig(services::FileServices& files, DoorConfig& cfg, std::string& problem);
+// Writes the file; on failure the old file stays as it was and the run stops (FatalStop).
+services::MaybeStop SaveConfig(services::Services& services, DoorConfig& cfg);
 
 // A setting as SaveConfig writes it: without blanks and NUL bytes around it and without
 // final 0x1A bytes, which the line reader would drop on the next load.

@@ -1,10 +1,10 @@
 // The after-edit rule of setting 11: the way from the setup screen into the node table.
 #pragma once
 
-#include "services/text_screen.h"
+#include "config/setup.h"
 
 namespace config {
 
-void CheckNodeTableFolder(services::KeyCode& exit_key);
+MaybeStop CheckNodeTableFolder(Setup& setup, KeyCode& exit_key);
 
 }  // namespace config

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_file.h"
-#include "services/screen_lib.h"
 
 namespace config {
 namespace {
@@ -74,16 +72,16 @@ long ReadNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-void Redraw(const std::string& setting, int row, int width) {
+void Redraw(services::TextScreen& screen, const std::string& setting, int row, int width) {
   std::string shown = setting;
   shown.resize(static_cast<std::size_t>(width), ' ');
-  services::PutText(shown, row, kColumn, services::MakeAttribute(15, 0));
+  services::PutText(screen, shown, row, kColumn, services::MakeAttribute(15, 0));
 }
 
 }  // namespace
 
-void PickBoardType(services::KeyCode&) {
-  DoorConfig& cfg = Config();
+MaybeStop PickBoardType(Setup& setup, KeyCode&) {
+  DoorConfig& cfg = setup.config;
   long n = ReadNumber(services::TrimText(cfg[5]));
   if (n > static_cast<long>(BoardTypeTable.size())) n = 0;
   if (n >= 1) {
@@ -92,25 +90,29 @@ void PickBoardType(services::KeyCode&) {
     cfg[6] = row.drop;
     if (!row.node_id.empty()) cfg[10] = row.node_id;
   }
-  Redraw(cfg[5], kBoardRow, kBoardWidth);
+  Redraw(setup.sv.screen, cfg[5], kBoardRow, kBoardWidth);
+  return {};
 }
 
-void PickDropFile(services::KeyCode&) {
-  DoorConfig& cfg = Config();
+MaybeStop PickDropFile(Setup& setup, KeyCode&) {
+  DoorConfig& cfg = setup.config;
   const char first = cfg[6].empty() ? '\0' : cfg[6][0];
   int n = first >= '0' && first <= '9' ? first - '0' : 0;
   if (n > static_cast<int>(DropFileTable.size())) n = 0;
   if (n >= 1) cfg[6] = DropFileTable[static_cast<std::size_t>(n - 1)];
-  Redraw(cfg[6], kDropRow, kDropWidth);
-  if (std::string_view(cfg[6]).substr(0, 7) == "DORINFO") ShowDropFileNote();
+  Redraw(setup.sv.screen, cfg[6], kDropRow, kDropWidth);
+  if (std::string_view(cfg[6]).substr(0, 7) == "DORINFO") return ShowDropFileNote(setup);
+  return {};
 }
 
-void ShowDropFileNote() {
-  auto& buffer = services::WindowBuffer();
-  services::SaveWindow(kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, buffer, 0);
-  services::ShowScreen(kNoteScreen, 0);
-  services::WaitKey();
-  services::RestoreWindow(kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, buffer, 0);
+MaybeStop ShowDropFileNote(Setup& setup) {
+  services::TextScreen& screen = setup.sv.screen;
+  services::SaveWindow(screen, kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, screen.window_buffer, 0);
+  if (MaybeStop stop = services::ShowScreen(setup.sv, kNoteScreen, false)) return stop;
+  KeyCode any = 0;
+  if (MaybeStop stop = services::WaitKey(screen, any)) return stop;
+  services::RestoreWindow(screen, kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, screen.window_buffer, 0);
+  return {};
 }
 
 }  // namespace config

@@ -1,12 +1,12 @@
 // Board type and drop-file pickers: the after-edit rules of settings 5 and 6.
 #pragma once
 
-#include "services/text_screen.h"
+#include "config/setup.h"
 
 namespace config {
 
-void PickBoardType(services::KeyCode& exit_key);
-void PickDropFile(services::KeyCode& exit_key);
-void ShowDropFileNote();
+MaybeStop PickBoardType(Setup& setup, KeyCode& exit_key);
+MaybeStop PickDropFile(Setup& setup, KeyCode& exit_key);
+MaybeStop ShowDropFileNote(Setup& setup);
 
 }  // namespace config

@@ -1,27 +1,24 @@
 #include "config/setup_loop.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "config/config_file.h"
 #include "config/folder_check.h"
 #include "config/pickers.h"
-#include "services/field_edit.h"
-#include "services/files.h"
-#include "services/screen_lib.h"
 
 namespace config {
 namespace {
 
 // One row of the setup screen: where setting n is edited and what runs after its edit.
-struct FieldSpec {
+struct FieldDesc {
   int row;
   int column;
   int width;
-  int upper_case;  // 1: letters stored as capitals
-  int numeric;     // 1: only the characters of a number
+  bool upper_case;  // letters stored as capitals
+  bool numeric;     // only the characters of a number
   int foreground;  // colour when not being edited
   int background;
   int help_screen;
@@ -29,34 +26,34 @@ struct FieldSpec {
 };
 
 // Settings 1 to 14 in order, all in column 28; row 13 of the screen stays free.
-constexpr std::array<FieldSpec, 14> kFields = {{
-    {.row = 2, .column = 28, .width = 40, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+constexpr std::array<FieldDesc, 14> kFields = {{
+    {.row = 2, .column = 28, .width = 40, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 52, .rule = nullptr},  // 1 board name
-    {.row = 3, .column = 28, .width = 40, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 3, .column = 28, .width = 40, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 53, .rule = nullptr},  // 2 sysop name
-    {.row = 4, .column = 28, .width = 1, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 4, .column = 28, .width = 1, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 54, .rule = nullptr},  // 3 local status line
-    {.row = 5, .column = 28, .width = 1, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 5, .column = 28, .width = 1, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 55, .rule = nullptr},  // 4 activity log
-    {.row = 6, .column = 28, .width = 20, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 6, .column = 28, .width = 20, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 56, .rule = PickBoardType},  // 5 board software
-    {.row = 7, .column = 28, .width = 12, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 7, .column = 28, .width = 12, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 57, .rule = PickDropFile},  // 6 drop file
-    {.row = 8, .column = 28, .width = 40, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 8, .column = 28, .width = 40, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 58, .rule = FillSetting8},  // 7 score bulletin
-    {.row = 9, .column = 28, .width = 40, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 9, .column = 28, .width = 40, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 59, .rule = nullptr},  // 8 colour bulletin
-    {.row = 10, .column = 28, .width = 50, .upper_case = 0, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 10, .column = 28, .width = 50, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 60, .rule = nullptr},  // 9 welcome line
-    {.row = 11, .column = 28, .width = 20, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 0,
+    {.row = 11, .column = 28, .width = 20, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
      .help_screen = 61, .rule = nullptr},  // 10 node ID name
-    {.row = 12, .column = 28, .width = 40, .upper_case = 1, .numeric = 0, .foreground = 15, .background = 4,
+    {.row = 12, .column = 28, .width = 40, .upper_case = true, .numeric = false, .foreground = 15, .background = 4,
      .help_screen = 62, .rule = CheckNodeTableFolder},  // 11 node table folder
-    {.row = 14, .column = 28, .width = 2, .upper_case = 0, .numeric = 1, .foreground = 15, .background = 0,
+    {.row = 14, .column = 28, .width = 2, .upper_case = false, .numeric = true, .foreground = 15, .background = 0,
      .help_screen = 63, .rule = nullptr},  // 12 turns per day
-    {.row = 15, .column = 28, .width = 2, .upper_case = 0, .numeric = 1, .foreground = 15, .background = 0,
+    {.row = 15, .column = 28, .width = 2, .upper_case = false, .numeric = true, .foreground = 15, .background = 0,
      .help_screen = 64, .rule = nullptr},  // 13 minutes per visit
-    {.row = 16, .column = 28, .width = 2, .upper_case = 0, .numeric = 1, .foreground = 15, .background = 0,
+    {.row = 16, .column = 28, .width = 2, .upper_case = false, .numeric = true, .foreground = 15, .background = 0,
      .help_screen = 65, .rule = nullptr},  // 14 purge idle days
 }};
 
@@ -76,104 +73,109 @@ constexpr int kNoticeRow = 20, kNoticeColumn = 16;
 constexpr int kNoteAttribute = services::MakeAttribute(15, 4);  // bright white on red
 constexpr int kSettingSeven = 7;
 
-// A note for the sysop, drawn after the next help text on the last rows of the help area;
-// it stays until the help area is drawn again.
-std::vector<std::string>& PendingNote() {
-  static std::vector<std::string> note;
-  return note;
-}
-
 // The lines centred on the last rows of the help area, which are blanked first.
-void DrawNote(const std::vector<std::string>& lines) {
+void DrawNote(services::TextScreen& screen, const std::vector<std::string>& lines) {
   const int width = kHelpRight - kHelpLeft + 1;
   const int top = kHelpBottom - static_cast<int>(lines.size()) + 1;
-  services::ScrollDown(top, kHelpLeft, kHelpBottom, kHelpRight, static_cast<int>(lines.size()), 0);
+  services::ScrollDown(screen, top, kHelpLeft, kHelpBottom, kHelpRight, static_cast<int>(lines.size()), 0);
   int row = top;
   for (const std::string& line : lines) {
     const std::string text = line.substr(0, static_cast<std::size_t>(width));
-    services::PutText(text, row++, kHelpLeft + (width - static_cast<int>(text.size())) / 2, kNoteAttribute);
+    services::PutText(screen, text, row++, kHelpLeft + (width - static_cast<int>(text.size())) / 2, kNoteAttribute);
   }
 }
 
-const FieldSpec& Field(int setting) { return kFields[static_cast<std::size_t>(setting - 1)]; }
+const FieldDesc& Field(int setting) { return kFields[static_cast<std::size_t>(setting - 1)]; }
 
-int RestingAttribute(const FieldSpec& f) { return services::MakeAttribute(f.foreground, f.background); }
+int RestingAttribute(const FieldDesc& f) { return services::MakeAttribute(f.foreground, f.background); }
 
-void BlankHelpArea() { services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0); }
+void BlankHelpArea(services::TextScreen& screen) {
+  services::ScrollDown(screen, kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);
+}
 
 // The editor offers as many positions as the text is long. A setting longer than its field
 // (only from a file edited by hand) is cut, so that the field shows what will be saved and
 // nothing is drawn past the field.
 void FitToWidth(std::string& text, int width) { text.resize(static_cast<std::size_t>(width), ' '); }
 
-void ShowStoredValues(const DoorConfig& cfg) {
+void ShowStoredValues(services::TextScreen& screen, const DoorConfig& cfg) {
   for (int s = 1; s <= kSettingCount; ++s) {
-    const FieldSpec& f = Field(s);
+    const FieldDesc& f = Field(s);
     // Untouched settings are saved whole; the screen shows only what fits the field.
     const std::string_view shown = std::string_view(cfg[s]).substr(0, static_cast<std::size_t>(f.width));
-    services::PutText(shown, f.row, f.column, RestingAttribute(f));
+    services::PutText(screen, shown, f.row, f.column, RestingAttribute(f));
   }
 }
 
 // Before the sysop edits anything: a configuration that is there but cannot be read, or one
 // that cannot be saved, is told in the help area until a key is pressed.
-void ShowStartupProblem(bool found, const std::string& unreadable) {
+MaybeStop ShowStartupProblem(Setup& setup, bool found, const std::string& unreadable) {
+  services::FileServices& files = setup.sv.files;
   std::vector<std::string> note;
   if (!unreadable.empty()) {
     note = {" " + ConfigFileName() + " cannot be read: " + unreadable + " ",
             " Its settings start empty, and it will not be saved over. "};
   } else {
-    services::CheckReplaceable(ConfigFileName());
-    if (!services::LastFailed()) return;
+    services::CheckReplaceable(files, ConfigFileName());
+    if (!services::LastFailed(files)) return {};
     note = {found ? " Changes to " + ConfigFileName() + " cannot be saved: "
                   : " " + ConfigFileName() + " cannot be created: ",
-            " " + services::LastFailureText() + " "};
+            " " + services::LastFailureText(files) + " "};
   }
   note.push_back(" Press any key ");
-  BlankHelpArea();
-  DrawNote(note);
-  services::WaitKey();
+  BlankHelpArea(setup.sv.screen);
+  DrawNote(setup.sv.screen, note);
+  KeyCode any = 0;
+  return services::WaitKey(setup.sv.screen, any);
 }
 
-void ShowMissingFileNotice() {
-  services::PutText(kMissingFileNotice, kNoticeRow, kNoticeColumn, services::MakeAttribute(15, 4));
-  services::WaitTicks(kNoticeTicks);
-  services::PutText(std::string(kMissingFileNotice.size(), ' '), kNoticeRow, kNoticeColumn,
+void ShowMissingFileNotice(services::TextScreen& screen) {
+  services::PutText(screen, kMissingFileNotice, kNoticeRow, kNoticeColumn, services::MakeAttribute(15, 4));
+  services::WaitTicks(screen, kNoticeTicks);
+  services::PutText(screen, std::string(kMissingFileNotice.size(), ' '), kNoticeRow, kNoticeColumn,
                     services::MakeAttribute(15, 0));
 }
 
 // The note of a setting 7 that would make the file read as the older layout.
-void NoteSettingSeven() {
-  ShowNoteWithNextHelp({" Setting 7 cannot be LOG or NOLOG: ",
-                        " the file would be read as the older layout and its settings moved. "});
+void NoteSettingSeven(Setup& setup) {
+  setup.pending_note = {" Setting 7 cannot be LOG or NOLOG: ",
+                        " the file would be read as the older layout and its settings moved. "};
 }
 
-// Returns only when the sysop goes back to the loop: with Escape, to setting `s`; to
-// setting 7 when it would be saved as LOG or NOLOG (a value from an older file).
-int ExitPrompt(int s) {
-  BlankHelpArea();
-  services::ShowScreen(kExitQuestionScreen, 0);
+// What the exit question leads to: back to the loop on a setting, or the end of the run.
+struct AfterExitQuestion {
+  std::optional<services::Stop> end;
+  int setting = 0;
+};
+
+// Back to the loop with Escape, on setting `s`; to setting 7 when it would be saved as LOG
+// or NOLOG (a value from an older file). Y and N end the run.
+AfterExitQuestion ExitPrompt(Setup& setup, int s) {
+  services::TextScreen& screen = setup.sv.screen;
+  BlankHelpArea(screen);
+  if (MaybeStop stop = services::ShowScreen(setup.sv, kExitQuestionScreen, false)) return {std::move(stop), 0};
   for (;;) {
-    const KeyCode k = services::WaitKey();
+    KeyCode k = 0;
+    if (MaybeStop stop = services::WaitKey(screen, k)) return {std::move(stop), 0};
     if (k == 'Y' || k == 'y') {
-      if (SavesAsOlderLayout(Config())) {
-        NoteSettingSeven();
-        return kSettingSeven;
+      if (SavesAsOlderLayout(setup.config)) {
+        NoteSettingSeven(setup);
+        return {std::nullopt, kSettingSeven};
       }
-      BlankHelpArea();
-      services::ShowScreen(kSavingScreen, 0);
-      SaveConfig(Config());
-      services::PutText("Configuration file written.", 21, 27, services::MakeAttribute(7, 0));
-      services::WaitTicks(kNoticeTicks);
-      services::ShowScreen(kClosingScreen, 1);
-      services::EndProgram(0, nullptr);
+      BlankHelpArea(screen);
+      if (MaybeStop stop = services::ShowScreen(setup.sv, kSavingScreen, false)) return {std::move(stop), 0};
+      if (MaybeStop stop = SaveConfig(setup.sv, setup.config)) return {std::move(stop), 0};
+      services::PutText(screen, "Configuration file written.", 21, 27, services::MakeAttribute(7, 0));
+      services::WaitTicks(screen, kNoticeTicks);
+      if (MaybeStop stop = services::ShowScreen(setup.sv, kClosingScreen, true)) return {std::move(stop), 0};
+      return {services::Stop{}, 0};
     }
     if (k == 'N' || k == 'n') {
-      services::SetColor(7, 0);
-      services::ClearScreen();
-      services::EndProgram(0, nullptr);
+      services::SetColor(screen, 7, 0);
+      services::ClearScreen(screen);
+      return {services::Stop{}, 0};
     }
-    if (k == services::key::kEscape) return s;
+    if (k == services::key::kEscape) return {std::nullopt, s};
   }
 }
 
@@ -184,54 +186,59 @@ bool RunsRule(KeyCode k) {
 
 }  // namespace
 
-void ShowNoteWithNextHelp(std::vector<std::string> lines) { PendingNote() = std::move(lines); }
-
-void FillSetting8(KeyCode& exit_key) {
-  DoorConfig& cfg = Config();
+MaybeStop FillSetting8(Setup& setup, KeyCode& exit_key) {
+  DoorConfig& cfg = setup.config;
   // Refused where it is typed: saved, it would turn the file into an older one.
   if (SavesAsOlderLayout(cfg)) {
-    NoteSettingSeven();
+    NoteSettingSeven(setup);
     exit_key = 0;
-    return;
+    return {};
   }
   const std::size_t dot = cfg[7].find('.');
-  if (dot == std::string::npos || !services::TrimText(cfg[8]).empty()) return;
+  if (dot == std::string::npos || !services::TrimText(cfg[8]).empty()) return {};
   cfg[8] = cfg[7].substr(0, dot + 1);
+  return {};
 }
 
-void RunSetup() {
-  services::ShowScreen(kSetupScreen, 1);
-  DoorConfig& cfg = Config();
+services::Stop RunSetup(Setup& setup) {
+  services::TextScreen& screen = setup.sv.screen;
+  DoorConfig& cfg = setup.config;
+  if (MaybeStop stop = services::ShowScreen(setup.sv, kSetupScreen, true)) return *stop;
   std::string unreadable;
-  const bool found = LoadConfig(cfg, unreadable);
+  const bool found = LoadConfig(setup.sv.files, cfg, unreadable);
   if (found)
-    ShowStoredValues(cfg);
+    ShowStoredValues(screen, cfg);
   else
-    ShowMissingFileNotice();
-  ShowStartupProblem(found, unreadable);
+    ShowMissingFileNotice(screen);
+  if (MaybeStop stop = ShowStartupProblem(setup, found, unreadable)) return *stop;
 
   int s = 1;
   KeyCode key = 0;
   for (;;) {
-    const FieldSpec& f = Field(s);
-    BlankHelpArea();
-    services::ShowScreen(f.help_screen, 0);
-    if (!PendingNote().empty()) {
-      DrawNote(PendingNote());
-      PendingNote().clear();
+    const FieldDesc& f = Field(s);
+    BlankHelpArea(screen);
+    if (MaybeStop stop = services::ShowScreen(setup.sv, f.help_screen, false)) return *stop;
+    if (!setup.pending_note.empty()) {
+      DrawNote(screen, setup.pending_note);
+      setup.pending_note.clear();
     }
     FitToWidth(cfg[s], f.width);
     int used = 0;
-    services::EditField(cfg[s], used, key, f.numeric, f.upper_case, RestingAttribute(f), kEditAttribute, f.row,
-                        f.column);
-    if (RunsRule(key) && f.rule) f.rule(key);
+    if (MaybeStop stop = services::EditField(screen, setup.sv.editor, cfg[s], used, key, f.numeric, f.upper_case,
+                                             RestingAttribute(f), kEditAttribute, f.row, f.column))
+      return *stop;
+    if (RunsRule(key) && f.rule)
+      if (MaybeStop stop = f.rule(setup, key)) return *stop;
 
-    if (key == services::key::kEnter || key == services::key::kDown)
+    if (key == services::key::kEnter || key == services::key::kDown) {
       s = s == kSettingCount ? 1 : s + 1;
-    else if (key == services::key::kUp)
+    } else if (key == services::key::kUp) {
       s = s == 1 ? kSettingCount : s - 1;
-    else if (key == services::key::kEscape)
-      s = ExitPrompt(s);
+    } else if (key == services::key::kEscape) {
+      AfterExitQuestion next = ExitPrompt(setup, s);
+      if (next.end) return std::move(*next.end);
+      s = next.setting;
+    }
     // Any other key (a rule's 0, Tab, PgUp, a function key, a character typed into the
     // last position) edits the same setting again, with that key as the entry mode.
   }

@@ -6,16 +6,13 @@
 #include <span>
 #include <string>
 
-#include "services/field_edit.h"
 #include "services/fatal_stop.h"
-#include "services/files.h"
-#include "services/screen_lib.h"
-#include "services/text_screen.h"
 
 namespace nodes {
 namespace {
 
 using services::KeyCode;
+using services::MaybeStop;
 namespace key = services::key;
 
 // Screen places of the editor.
@@ -33,13 +30,13 @@ constexpr int kScreenHelp = 69;  // + column index 0 to 3
 // The three columns being edited: index 1 to 3 (0 is the list itself, for the help).
 struct ColumnPlace {
   int screen_column;
-  int numeric_only;  // 1: only the characters of a number
+  bool numeric_only;  // only the characters of a number
 };
 constexpr ColumnPlace kColumns[4] = {
-    {.screen_column = 0, .numeric_only = 0},
-    {.screen_column = 18, .numeric_only = 0},  // port address
-    {.screen_column = 26, .numeric_only = 1},  // interrupt line
-    {.screen_column = 31, .numeric_only = 0},  // drop-file folder
+    {.screen_column = 0, .numeric_only = false},
+    {.screen_column = 18, .numeric_only = false},  // port address
+    {.screen_column = 26, .numeric_only = true},   // interrupt line
+    {.screen_column = 31, .numeric_only = false},  // drop-file folder
 };
 
 // Colours: list lines light grey on black, the highlighted node and the failure note
@@ -50,15 +47,13 @@ constexpr int kEditAttribute = services::MakeAttribute(15, 1);
 
 enum class Scroll { kNone, kUp, kDown };
 
-// The row painter's memory: the line it painted last and its row, for the whole run.
-struct LastLine {
-  std::string text;
-  int row = 0;
+// One run of the editor: the program's services, the row painter and the open table.
+struct EditorRun {
+  services::Services& sv;
+  NodePainter& painter;
+  services::FileHandle handle = -1;
+  std::string board;  // setting 5, trimmed
 };
-LastLine& Last() {
-  static LastLine last;
-  return last;
-}
 
 template <std::size_t N>
 void Assign(std::array<char, N>& field, std::string_view text) {
@@ -77,13 +72,15 @@ void BlankRecord(NodeRecord& record) {
   record.DropFolder.fill(' ');
 }
 
+// COM1 to COM4: the conventional base addresses and interrupt lines of nodes 1 to 4.
+constexpr const char* kComPorts[4][2] = {{"03F8", "4"}, {"02F8", "3"}, {"03E8", "4"}, {"02E8", "3"}};
+
 NodeRecord DefaultRecord(int node) {
-  static constexpr const char* kPorts[4][2] = {{"03F8", "4"}, {"02F8", "3"}, {"03E8", "4"}, {"02E8", "3"}};
   NodeRecord record;
   BlankRecord(record);
   if (node >= 1 && node <= 4) {
-    Assign(record.PortAddress, kPorts[node - 1][0]);
-    Assign(record.IrqLine, kPorts[node - 1][1]);
+    Assign(record.PortAddress, kComPorts[node - 1][0]);
+    Assign(record.IrqLine, kComPorts[node - 1][1]);
   } else {
     Assign(record.PortAddress, "0000");
     Assign(record.IrqLine, "0");
@@ -98,9 +95,9 @@ std::span<std::uint8_t> Bytes(NodeRecord& record) {
 
 // A record that is missing or cut short in the file (a table shorter than 250 records
 // written by another program) shows blanks where its bytes are missing.
-void ReadNode(services::FileHandle handle, std::int32_t node, NodeRecord& record) {
+void ReadNode(EditorRun& run, std::int32_t node, NodeRecord& record) {
   BlankRecord(record);
-  services::ReadRecord(handle, Bytes(record), node, kNodeRecordLength);
+  services::ReadRecord(run.sv.files, run.handle, Bytes(record), node, kNodeRecordLength);
 }
 
 // Writing a node beyond the end of a short table would leave a hole of zero bytes, which the
@@ -108,19 +105,21 @@ void ReadNode(services::FileHandle handle, std::int32_t node, NodeRecord& record
 // editor showed for them: their surviving bytes, the rest blanks. They go with the node in
 // one write, and a write that fails cuts the file back to its old length, so the table
 // always holds whole records. False when the node was not written.
-bool WriteNode(services::FileHandle handle, std::int32_t node, NodeRecord& record) {
-  const std::uint32_t length = services::FileLength(handle);
-  if (services::LastFailed()) return false;
+bool WriteNode(EditorRun& run, std::int32_t node, NodeRecord& record) {
+  services::FileServices& files = run.sv.files;
+  const services::FileHandle handle = run.handle;
+  const std::uint32_t length = services::FileLength(files, handle);
+  if (services::LastFailed(files)) return false;
   const std::int32_t whole = static_cast<std::int32_t>(length / kNodeRecordLength);
   if (node <= whole + 1) {
-    services::WriteRecord(handle, Bytes(record), node, kNodeRecordLength);
+    services::WriteRecord(files, handle, Bytes(record), node, kNodeRecordLength);
   } else {
     std::string span;
     NodeRecord scratch;
     for (std::int32_t n = whole + 1; n < node; ++n) {
       // Only a record cut short has bytes in the file; the others are blank.
       if (n == whole + 1 && length % kNodeRecordLength != 0)
-        ReadNode(handle, n, scratch);
+        ReadNode(run, n, scratch);
       else
         BlankRecord(scratch);
       const auto bytes = Bytes(scratch);
@@ -128,32 +127,34 @@ bool WriteNode(services::FileHandle handle, std::int32_t node, NodeRecord& recor
     }
     const auto bytes = Bytes(record);
     span.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    services::SeekFile(handle, whole * kNodeRecordLength);
-    if (!services::LastFailed()) services::WriteText(handle, span);
+    services::SeekFile(files, handle, whole * kNodeRecordLength);
+    if (!services::LastFailed(files)) services::WriteText(files, handle, span);
   }
-  if (!services::LastFailed()) return true;
-  if (services::FileLength(handle) > length) services::TruncateFile(handle, length);
+  if (!services::LastFailed(files)) return true;
+  if (services::FileLength(files, handle) > length) services::TruncateFile(files, handle, length);
   return false;
 }
 
-void BlankHelp() { services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0); }
+void BlankHelp(services::TextScreen& screen) {
+  services::ScrollDown(screen, kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);
+}
 
-void ShowHelp(int column_index) {
-  BlankHelp();
-  services::ShowScreen(kScreenHelp + column_index, 0);
+MaybeStop ShowHelp(services::Services& sv, int column_index) {
+  BlankHelp(sv.screen);
+  return services::ShowScreen(sv, kScreenHelp + column_index, false);
 }
 
 // Shown in the help area when an edited node could not be stored. It takes the place of the
 // help's last two rows, which tell that every change is written at once, and stays until the
 // help area is drawn again.
-void ShowWriteFailure(std::int32_t node) {
+void ShowWriteFailure(services::TextScreen& screen, std::int32_t node) {
   char text[80];
   std::snprintf(text, sizeof text, " Node %d not saved: DOORINFO.DAT could not be written (disk full?) ",
                 static_cast<int>(node));
   const int length = static_cast<int>(std::strlen(text));
   const int column = kHelpLeft + (kHelpRight - kHelpLeft + 1 - length) / 2;
-  services::ScrollDown(kHelpBottom - 1, kHelpLeft, kHelpBottom, kHelpRight, 2, 0);
-  services::PutText(text, kHelpBottom - 1, column, kHighlightAttribute);
+  services::ScrollDown(screen, kHelpBottom - 1, kHelpLeft, kHelpBottom, kHelpRight, 2, 0);
+  services::PutText(screen, text, kHelpBottom - 1, column, kHighlightAttribute);
 }
 
 std::string NodeLine(std::int32_t node, const NodeRecord& record) {
@@ -173,26 +174,27 @@ std::string NodeLine(std::int32_t node, const NodeRecord& record) {
 // Draws node `node`'s line from the current record. With repaint_previous the line painted
 // last goes back to normal colours first, on its old row, so that a scroll then carries it
 // along; the new line then lands on the row the scroll has blanked.
-void PaintNodeRow(std::int32_t node, const NodeRecord& record, int row, bool highlighted, bool repaint_previous,
-                  Scroll scroll) {
-  LastLine& last = Last();
-  if (repaint_previous) services::PutText(last.text, last.row, kListLeft, kNormalAttribute);
-  if (scroll == Scroll::kUp) services::ScrollDown(kListTop, kListLeft, kListBottom, kListRight, 1, 0);
-  if (scroll == Scroll::kDown) services::ScrollUp(kListTop, kListLeft, kListBottom, kListRight, 1, 0);
-  last.text = NodeLine(node, record);
-  last.row = row;
-  services::PutText(last.text, row, kListLeft, highlighted ? kHighlightAttribute : kNormalAttribute);
+void PaintNodeRow(EditorRun& run, std::int32_t node, const NodeRecord& record, int row, bool highlighted,
+                  bool repaint_previous, Scroll scroll) {
+  services::TextScreen& screen = run.sv.screen;
+  NodePainter& last = run.painter;
+  if (repaint_previous) services::PutText(screen, last.last_line, last.last_row, kListLeft, kNormalAttribute);
+  if (scroll == Scroll::kUp) services::ScrollDown(screen, kListTop, kListLeft, kListBottom, kListRight, 1, 0);
+  if (scroll == Scroll::kDown) services::ScrollUp(screen, kListTop, kListLeft, kListBottom, kListRight, 1, 0);
+  last.last_line = NodeLine(node, record);
+  last.last_row = row;
+  services::PutText(screen, last.last_line, row, kListLeft, highlighted ? kHighlightAttribute : kNormalAttribute);
 }
 
 // Paints nodes first to first + 9 and highlights `current` on its row; `record` ends up
 // holding the current node.
-void PaintPage(services::FileHandle handle, std::int32_t first, std::int32_t current, int row, NodeRecord& record) {
+void PaintPage(EditorRun& run, std::int32_t first, std::int32_t current, int row, NodeRecord& record) {
   for (std::int32_t n = first; n < first + kListRows; ++n) {
-    ReadNode(handle, n, record);
-    PaintNodeRow(n, record, kListTop + (n - first), false, false, Scroll::kNone);
+    ReadNode(run, n, record);
+    PaintNodeRow(run, n, record, kListTop + (n - first), false, false, Scroll::kNone);
   }
-  ReadNode(handle, current, record);
-  PaintNodeRow(current, record, row, true, false, Scroll::kNone);
+  ReadNode(run, current, record);
+  PaintNodeRow(run, current, record, row, true, false, Scroll::kNone);
 }
 
 // The folder the board would use for this node when the sysop has set none.
@@ -215,14 +217,15 @@ std::string StoredFolder(std::string_view typed) {
 
 // Edits the three columns of the highlighted node and writes it back, whatever key
 // ended the edit.
-void EditNode(services::FileHandle handle, std::int32_t node, int row, NodeRecord& record, std::string_view board) {
-  PaintNodeRow(node, record, row, false, false, Scroll::kNone);
+MaybeStop EditNode(EditorRun& run, std::int32_t node, int row, NodeRecord& record) {
+  services::Services& sv = run.sv;
+  PaintNodeRow(run, node, record, row, false, false, Scroll::kNone);
   int column_index = 1;
   for (;;) {
-    ShowHelp(column_index);
+    if (MaybeStop stop = ShowHelp(sv, column_index)) return stop;
     if (column_index == 3 && services::TrimText(Text(record.DropFolder)).empty()) {
       // Without a default for this board the field is left exactly as it is, NULs included.
-      const std::string folder = DefaultFolder(board, node);
+      const std::string folder = DefaultFolder(run.board, node);
       if (!folder.empty()) Assign(record.DropFolder, folder);
     }
     std::string text = column_index == 1   ? Text(record.PortAddress)
@@ -231,26 +234,28 @@ void EditNode(services::FileHandle handle, std::int32_t node, int row, NodeRecor
     int used_length = 0;
     KeyCode exit_key = 0;
     const ColumnPlace& place = kColumns[column_index];
-    services::EditField(text, used_length, exit_key, place.numeric_only, 1, kNormalAttribute, kEditAttribute, row,
-                        place.screen_column);
+    if (MaybeStop stop = services::EditField(sv.screen, sv.editor, text, used_length, exit_key, place.numeric_only,
+                                             true, kNormalAttribute, kEditAttribute, row, place.screen_column))
+      return stop;
     if (column_index == 1) Assign(record.PortAddress, text);
     if (column_index == 2) Assign(record.IrqLine, text);
     if (column_index == 3) {
       Assign(record.DropFolder, StoredFolder(text));
-      services::PutText(Text(record.DropFolder), row, place.screen_column, kNormalAttribute);
+      services::PutText(sv.screen, Text(record.DropFolder), row, place.screen_column, kNormalAttribute);
     }
     if (exit_key == key::kEnter || exit_key == key::kRight) column_index = column_index % 3 + 1;
     if (exit_key == key::kEscape || exit_key == key::kUp || exit_key == key::kDown) break;
   }
-  const bool written = WriteNode(handle, node, record);
-  PaintNodeRow(node, record, row, true, false, Scroll::kNone);
-  ShowHelp(0);
-  if (!written) ShowWriteFailure(node);
+  const bool written = WriteNode(run, node, record);
+  PaintNodeRow(run, node, record, row, true, false, Scroll::kNone);
+  if (MaybeStop stop = ShowHelp(sv, 0)) return stop;
+  if (!written) ShowWriteFailure(sv.screen, node);
+  return {};
 }
 
 }  // namespace
 
-void CreateNodeTable(std::string_view folder) {
+MaybeStop CreateNodeTable(services::Services& sv, std::string_view folder) {
   std::string table;
   table.reserve(kNodeCount * kNodeRecordLength);
   for (std::int32_t n = 1; n <= kNodeCount; ++n) {
@@ -259,78 +264,83 @@ void CreateNodeTable(std::string_view folder) {
     table.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   // Written whole or not at all: a failure leaves any old table as it was.
-  services::ReplaceFile(std::string(folder) + std::string(kNodeFileName), table);
-  if (services::LastFailed()) services::FatalStop(0, "node table not created");
+  services::ReplaceFile(sv.files, std::string(folder) + std::string(kNodeFileName), table);
+  if (services::LastFailed(sv.files)) return services::FatalStop(sv.screen, sv.files, 0, "node table not created");
+  return {};
 }
 
-bool EditNodeTable(std::string_view file_name, std::string_view board_name) {
-  const std::string board = services::TrimText(board_name);
-  services::SaveWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
+MaybeStop EditNodeTable(services::Services& sv, NodePainter& painter, std::string_view file_name,
+                        std::string_view board_name, bool& opened) {
+  services::TextScreen& screen = sv.screen;
+  EditorRun run{.sv = sv, .painter = painter, .handle = -1, .board = services::TrimText(board_name)};
+  opened = false;
+  services::SaveWindow(screen, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, screen.window_buffer, 0);
   std::array<std::uint8_t, 2 * platform::kScreenCols> keys_row{};
-  services::SaveWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
-  services::ShowScreen(kScreenWindow, 0);
-  ShowHelp(0);
-  services::FileHandle handle = -1;
-  services::OpenFile(file_name, handle);
-  if (services::LastFailed()) {
+  services::SaveWindow(screen, kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
+  auto give_window_back = [&] {
+    services::RestoreWindow(screen, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, screen.window_buffer, 0);
+    services::RestoreWindow(screen, kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
+  };
+  if (MaybeStop stop = services::ShowScreen(sv, kScreenWindow, false)) return stop;
+  if (MaybeStop stop = ShowHelp(sv, 0)) return stop;
+  services::OpenFile(sv.files, file_name, run.handle);
+  if (services::LastFailed(sv.files)) {
     // Nothing is lost by going back: the caller tells the sysop why (LastFailureText).
-    services::RestoreWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(), 0);
-    services::RestoreWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
-    return false;
+    give_window_back();
+    return {};
   }
+  opened = true;
 
   NodeRecord record;  // the highlighted node
   std::int32_t node = 1;
   int row = kListTop;
-  PaintPage(handle, 1, node, row, record);
+  PaintPage(run, 1, node, row, record);
   for (;;) {
-    switch (services::WaitKey()) {
+    KeyCode pressed = 0;
+    if (MaybeStop stop = services::WaitKey(screen, pressed)) return stop;
+    switch (pressed) {
       case key::kUp:
         if (node <= 1) break;
         --node;
-        ReadNode(handle, node, record);
+        ReadNode(run, node, record);
         if (row > kListTop)
-          PaintNodeRow(node, record, --row, true, true, Scroll::kNone);
+          PaintNodeRow(run, node, record, --row, true, true, Scroll::kNone);
         else
-          PaintNodeRow(node, record, row, true, true, Scroll::kUp);
+          PaintNodeRow(run, node, record, row, true, true, Scroll::kUp);
         break;
       case key::kDown:
         if (node >= kNodeCount) break;
         ++node;
-        ReadNode(handle, node, record);
+        ReadNode(run, node, record);
         if (row < kListBottom)
-          PaintNodeRow(node, record, ++row, true, true, Scroll::kNone);
+          PaintNodeRow(run, node, record, ++row, true, true, Scroll::kNone);
         else
-          PaintNodeRow(node, record, row, true, true, Scroll::kDown);
+          PaintNodeRow(run, node, record, row, true, true, Scroll::kDown);
         break;
       case key::kHome:
         if (node == 1) break;
         node = 1;
         row = kListTop;
-        PaintPage(handle, 1, node, row, record);
+        PaintPage(run, 1, node, row, record);
         break;
       case key::kEnd:
         if (node >= kNodeCount) break;
         node = kNodeCount;
         row = kListBottom;
-        PaintPage(handle, kNodeCount - kListRows + 1, node, row, record);
+        PaintPage(run, kNodeCount - kListRows + 1, node, row, record);
         break;
       case key::kEnter:
       case key::kIns:
-        EditNode(handle, node, row, record, board);
+        if (MaybeStop stop = EditNode(run, node, row, record)) return stop;
         break;
       case key::kEscape:
-        services::CloseFile(handle);
-        services::RestoreWindow(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, services::WindowBuffer(),
-                                0);
-        services::RestoreWindow(kKeysRow, 1, kKeysRow, platform::kScreenCols, keys_row, 0);
-        return true;
+        services::CloseFile(sv.files, run.handle);
+        give_window_back();
+        return {};
       default:
         break;
     }
   }
 }
-
-void ResetNodeEditor() { Last() = LastLine{}; }
 
 }  // namespace nodes

@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "services/services.h"
 
 namespace nodes {
 
@@ -18,18 +21,21 @@ struct NodeRecord {
   std::array<char, 40> DropFolder;
 };
 
+// The row painter's memory for the whole run: the line it painted last and its row.
+struct NodePainter {
+  std::string last_line;
+  int last_row = 0;
+};
+
 // Creates folder + "DOORINFO.DAT" with the 250 default records, replacing any file of that
-// name; ends the program when that fails.
-void CreateNodeTable(std::string_view folder);
+// name; a Stop when that fails.
+services::MaybeStop CreateNodeTable(services::Services& services, std::string_view folder);
 
 // The full-screen list editor over an existing node table file. `board` is the board
 // software's name (setting 5 of the configuration): it decides the folder a node is offered
-// when it has none. False when the file could not be opened for reading and writing: the
-// window is given back at once and LastFailureText says why.
-bool EditNodeTable(std::string_view file_name, std::string_view board);
-
-// Forgets the line the editor's row painter drew last, as at the start of a run: lets tests
-// run the editor again in one process.
-void ResetNodeEditor();
+// when it has none. `opened` comes out false when the file could not be opened for reading
+// and writing: the window is given back at once and LastFailureText says why.
+services::MaybeStop EditNodeTable(services::Services& services, NodePainter& painter, std::string_view file_name,
+                                  std::string_view board, bool& opened);
 
 }  // namespace nodes

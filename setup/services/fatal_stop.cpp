@@ -2,29 +2,26 @@
 
 #include <string>
 
-#include "services/files.h"
-#include "services/screen_lib.h"
-#include "services/text_screen.h"
+#include "services/game_name.h"
 
 namespace services {
 
-void FatalStop(int code, std::string_view what) {
+Stop FatalStop(TextScreen& screen, const FileServices& files, int code, std::string_view what) {
   if (code == 1) {
-    ClearScreen();
+    ClearScreen(screen);
     std::string text(kGameBaseName);
     text += ".SLB file does not exist and is needed to run.";
-    PutText(text, 1, 1, MakeAttribute(7, 0));
-    const std::string where = "bh_setup: " + std::string(what);
-    EndProgram(0, what.empty() ? nullptr : where.c_str());
+    PutText(screen, text, 1, 1, MakeAttribute(7, 0));
+    return Stop{.status = 0, .message = what.empty() ? std::string() : "bh_setup: " + std::string(what)};
   }
   std::string line = "bh_setup: ";
   line += what.empty() ? std::string_view("stopped") : what;
-  const std::string failure = LastFailureText();
+  const std::string failure = LastFailureText(files);
   if (!failure.empty()) {
     line += ": ";
     line += failure;
   }
-  EndProgram(0, line.c_str());
+  return Stop{.status = 0, .message = line};
 }
 
 }  // namespace services

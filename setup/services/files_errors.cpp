@@ -1,7 +1,6 @@
 // Error numbers: the one table, FileError and the reason of the last failure.
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -72,42 +71,20 @@ Why WhyOfSysError(SysError error) {
   return Why::kOther;
 }
 
-struct ErrorState {
-  std::uint16_t error = 0;
-  std::string failure_text;
-  std::size_t reason_at = 0;  // where the reason starts in failure_text
-  std::vector<std::string> warnings;
-  bool warnings_at_exit = false;
-};
-
-ErrorState& State() {
-  static ErrorState state;
-  return state;
-}
-
 }  // namespace
 
-void ClearError() {
-  State().error = 0;
-  State().failure_text.clear();
-  State().reason_at = 0;
+void ClearError(FileServices& files) {
+  files.error = 0;
+  files.failure_text.clear();
+  files.reason_at = 0;
 }
 
-void AppendToFailure(std::string_view more) { State().failure_text += more; }
+void AppendToFailure(FileServices& files, std::string_view more) { files.failure_text += more; }
 
-void Warn(std::string text) {
-  ErrorState& s = State();
-  s.warnings.push_back(std::move(text));
-  if (!s.warnings_at_exit) {
-    s.warnings_at_exit = true;
-    std::atexit(WriteFileWarnings);
-  }
-}
+void Warn(FileServices& files, std::string text) { files.warnings.push_back(std::move(text)); }
 
-void ClearWarnings() { State().warnings.clear(); }
-
-void Fail(Why why, std::string_view name, platform::SysFailure sys, const char* text) {
-  ErrorState& s = State();
+void Fail(FileServices& files, Why why, std::string_view name, platform::SysFailure sys, const char* text) {
+  FileServices& s = files;
   const ErrorRule& rule = RuleOf(why);
   s.error = rule.number;
   s.failure_text.assign(name);
@@ -121,29 +98,26 @@ void Fail(Why why, std::string_view name, platform::SysFailure sys, const char* 
     s.failure_text += rule.text;
 }
 
-void FailSys(platform::SysFailure sys, std::string_view name) { Fail(WhyOfSysError(sys.error), name, sys); }
+void FailSys(FileServices& files, platform::SysFailure sys, std::string_view name) { Fail(files, WhyOfSysError(sys.error), name, sys); }
 
 }  // namespace internal
 
-int LastFailed() { return internal::State().error != 0 ? -1 : 0; }
+int LastFailed(const FileServices& files) { return files.error != 0 ? -1 : 0; }
 
-int LastErrorNumber() { return internal::State().error; }
+int LastErrorNumber(const FileServices& files) { return files.error; }
 
-std::string LastFailureText() { return internal::State().failure_text; }
+std::string LastFailureText(const FileServices& files) { return files.failure_text; }
 
-std::string LastFailureReason() { return internal::State().failure_text.substr(internal::State().reason_at); }
+std::string LastFailureReason(const FileServices& files) { return files.failure_text.substr(files.reason_at); }
 
-const std::vector<std::string>& FileWarnings() { return internal::State().warnings; }
-
-// Each line whole in one write, after the terminal has been given back (the program's end
-// runs this once the back end has restored the terminal).
-void WriteFileWarnings() {
-  for (const std::string& warning : internal::State().warnings) {
+// Each line whole in one write, after the terminal has been given back.
+void WriteFileWarnings(FileServices& files) {
+  for (const std::string& warning : files.warnings) {
     // Names in it come from the configuration: control bytes are shown, never sent.
     const std::string line = common::VisibleText("bh_setup: warning: " + warning) + "\n";
     std::fputs(line.c_str(), stderr);
   }
-  internal::State().warnings.clear();
+  files.warnings.clear();
 }
 
 }  // namespace services

@@ -12,65 +12,55 @@ namespace {
 using namespace internal;
 
 // Handles 0 to 4 are the process's standard devices and never ours.
-constexpr int kFirstHandle = 5;
-constexpr int kHandleSlots = 64;
-
-struct OpenSlot {
-  platform::SysFile file;
-  std::string name;  // as the caller wrote it, for failure texts
-};
+constexpr int kFirstHandle = FileServices::kFirstHandle;
+constexpr int kHandleSlots = FileServices::kHandleSlots;
 
 bool InUse(const OpenSlot& slot) { return platform::IsOpen(slot.file); }
 
-std::array<OpenSlot, kHandleSlots>& Slots() {
-  static std::array<OpenSlot, kHandleSlots> slots;
-  return slots;
-}
-
-OpenSlot* SlotOf(FileHandle handle) {
+OpenSlot* SlotOf(FileServices& files, FileHandle handle) {
   int i = handle - kFirstHandle;
   if (i < 0 || i >= kHandleSlots) return nullptr;
-  OpenSlot& slot = Slots()[static_cast<std::size_t>(i)];
+  OpenSlot& slot = files.slots[static_cast<std::size_t>(i)];
   return InUse(slot) ? &slot : nullptr;
 }
 
 // The file's name for failure texts, or the handle's number when it is not open.
-std::string HandleName(FileHandle handle) {
-  if (const OpenSlot* slot = SlotOf(handle)) return slot->name;
+std::string HandleName(FileServices& files, FileHandle handle) {
+  if (const OpenSlot* slot = SlotOf(files, handle)) return slot->name;
   return "handle " + std::to_string(handle);
 }
 
 // The open slot of `handle`, or nullptr after recording failure 52.
-OpenSlot* UseHandle(FileHandle handle) {
-  OpenSlot* slot = SlotOf(handle);
-  if (!slot) Fail(Why::kInvalidHandle, HandleName(handle));
+OpenSlot* UseHandle(FileServices& files, FileHandle handle) {
+  OpenSlot* slot = SlotOf(files, handle);
+  if (!slot) Fail(files, Why::kInvalidHandle, HandleName(files, handle));
   return slot;
 }
 
 // Positions are unsigned 32-bit offsets from the start of the file.
-bool SeekTo(const OpenSlot& slot, std::uint32_t position) {
+bool SeekTo(FileServices& files, const OpenSlot& slot, std::uint32_t position) {
   platform::PositionResult r = platform::SeekTo(slot.file, position);
   if (platform::Failed(r.failure)) {
-    FailSys(r.failure, slot.name);
+    FailSys(files, r.failure, slot.name);
     return false;
   }
   return true;
 }
 
-void ReadExactly(const OpenSlot& slot, void* buffer, std::size_t size) {
+void ReadExactly(FileServices& files, const OpenSlot& slot, void* buffer, std::size_t size) {
   platform::CountResult r = platform::ReadAll(slot.file, buffer, size);
   if (platform::Failed(r.failure))
-    FailSys(r.failure, slot.name);
+    FailSys(files, r.failure, slot.name);
   else if (r.count < size)
-    Fail(Why::kShortRead, slot.name);
+    Fail(files, Why::kShortRead, slot.name);
 }
 
-void WriteExactly(const OpenSlot& slot, const void* buffer, std::size_t size) {
+void WriteExactly(FileServices& files, const OpenSlot& slot, const void* buffer, std::size_t size) {
   platform::CountResult r = platform::WriteAll(slot.file, buffer, size);
   if (platform::Failed(r.failure))
-    FailSys(r.failure, slot.name);
+    FailSys(files, r.failure, slot.name);
   else if (r.count < size)
-    Fail(Why::kShortWrite, slot.name);
+    Fail(files, Why::kShortWrite, slot.name);
 }
 
 std::uint32_t RecordOffset(std::int32_t number, int length) {
@@ -80,9 +70,9 @@ std::uint32_t RecordOffset(std::int32_t number, int length) {
 }
 
 // A record length the buffer can hold; zero, negative and oversized lengths fail with 83.
-bool RecordLengthOk(FileHandle handle, std::size_t buffer_size, int length) {
+bool RecordLengthOk(FileServices& files, FileHandle handle, std::size_t buffer_size, int length) {
   if (length <= 0 || static_cast<std::size_t>(length) > buffer_size) {
-    Fail(Why::kZeroLength, HandleName(handle), {},
+    Fail(files, Why::kZeroLength, HandleName(files, handle), {},
          length <= 0 ? "Record length is zero" : "Record length exceeds the record's memory");
     return false;
   }
@@ -91,32 +81,32 @@ bool RecordLengthOk(FileHandle handle, std::size_t buffer_size, int length) {
 
 // Access denied while creating `path`, looked at again: the file is absent (no room for a
 // new entry: 67), read-only (87), or something else (75).
-void FailCreateDenied(const std::string& path, std::string_view name, platform::SysFailure sys) {
+void FailCreateDenied(FileServices& files, const std::string& path, std::string_view name, platform::SysFailure sys) {
   platform::InfoResult r = platform::PathInfo(path);
   if (platform::Failed(r.failure))
-    Fail(Why::kCreateDenied, name, sys);
+    Fail(files, Why::kCreateDenied, name, sys);
   else if (ReadOnlyMode(r.info.permissions))
-    Fail(Why::kReadOnlyFile, name);
+    Fail(files, Why::kReadOnlyFile, name);
   else
-    Fail(Why::kAccessDenied, name, sys);
+    Fail(files, Why::kAccessDenied, name, sys);
 }
 
-void FailOpenForWriting(const std::string& path, std::string_view name, platform::SysFailure sys) {
+void FailOpenForWriting(FileServices& files, const std::string& path, std::string_view name, platform::SysFailure sys) {
   if (Denied(sys))
-    FailCreateDenied(path, name, sys);
+    FailCreateDenied(files, path, name, sys);
   else
-    FailSys(sys, name);
+    FailSys(files, sys, name);
 }
 
 // Looks at a file just opened for writing: one without any write permission is read-only
 // for everybody, root included. On failure records `read_only` (or the system's error),
 // closes the file and returns false.
-bool WritableOpen(platform::SysFile file, std::string_view name, Why read_only, platform::FileInfo& info) {
+bool WritableOpen(FileServices& files, platform::SysFile file, std::string_view name, Why read_only, platform::FileInfo& info) {
   platform::InfoResult r = platform::OpenFileInfo(file);
   if (platform::Failed(r.failure)) {
-    FailSys(r.failure, name);
+    FailSys(files, r.failure, name);
   } else if (ReadOnlyMode(r.info.permissions)) {
-    Fail(read_only, name, {}, "File is read-only");
+    Fail(files, read_only, name, {}, "File is read-only");
   } else {
     info = r.info;
     return true;
@@ -125,10 +115,10 @@ bool WritableOpen(platform::SysFile file, std::string_view name, Why read_only, 
   return false;
 }
 
-bool CloseChecked(platform::SysFile file, std::string_view name) {
+bool CloseChecked(FileServices& files, platform::SysFile file, std::string_view name) {
   platform::SysFailure sys = platform::Close(file);
   if (platform::Failed(sys)) {
-    FailSys(sys, name);
+    FailSys(files, sys, name);
     return false;
   }
   return true;
@@ -140,41 +130,41 @@ namespace {
 
 // OpenFile and OpenFileReadOnly: an existing file, through a link only when the link may be
 // followed.
-void OpenExisting(std::string_view name, FileHandle& handle, bool for_writing) {
+void OpenExisting(FileServices& files, std::string_view name, FileHandle& handle, bool for_writing) {
   handle = -1;
   Where where;
-  if (!FindFolder(name, where)) return;
+  if (!FindFolder(files, name, where)) return;
   if (where.leaf.empty()) {
-    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
     return;
   }
   bool exists = false;
   std::string path = LeafPath(where, exists);
   if (!exists) {
-    Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
+    Fail(files, Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
     return;
   }
-  if (!LinkMayBeFollowed(path, name)) return;
+  if (!LinkMayBeFollowed(files, path, name)) return;
   if (!for_writing) {
     // A folder opens for reading on POSIX: only a regular file is taken.
     platform::InfoResult kind = platform::PathInfo(path);
     if (platform::Failed(kind.failure)) {
-      FailSys(kind.failure, name);
+      FailSys(files, kind.failure, name);
       return;
     }
     if (kind.info.kind == platform::FileKind::kFolder) {
-      Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+      Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
       return;
     }
     if (kind.info.kind != platform::FileKind::kFile) {
-      Fail(Why::kAccessDenied, name, {}, "Not a regular file");
+      Fail(files, Why::kAccessDenied, name, {}, "Not a regular file");
       return;
     }
   }
   int index = 0;
-  while (index < kHandleSlots && InUse(Slots()[static_cast<std::size_t>(index)])) ++index;
+  while (index < kHandleSlots && InUse(files.slots[static_cast<std::size_t>(index)])) ++index;
   if (index == kHandleSlots) {
-    Fail(Why::kNoFreeHandle, name);
+    Fail(files, Why::kNoFreeHandle, name);
     return;
   }
   platform::OpenResult opened =
@@ -184,16 +174,16 @@ void OpenExisting(std::string_view name, FileHandle& handle, bool for_writing) {
     platform::InfoResult info = platform::PathInfo(path);
     if (for_writing && Denied(opened.failure) && !platform::Failed(info.failure) &&
         ReadOnlyMode(info.info.permissions))
-      Fail(Why::kAccessDenied, name, {}, "File is read-only");
+      Fail(files, Why::kAccessDenied, name, {}, "File is read-only");
     else
-      FailSys(opened.failure, name);
+      FailSys(files, opened.failure, name);
     return;
   }
   // Opened without waiting (platform::OpenPath): a pipe or terminal named like a game file
   // gives failed reads instead of a wait no signal ends.
   platform::FileInfo info;
-  if (for_writing && !WritableOpen(opened.file, name, Why::kAccessDenied, info)) return;
-  OpenSlot& slot = Slots()[static_cast<std::size_t>(index)];
+  if (for_writing && !WritableOpen(files, opened.file, name, Why::kAccessDenied, info)) return;
+  OpenSlot& slot = files.slots[static_cast<std::size_t>(index)];
   slot.file = opened.file;
   slot.name.assign(name);
   handle = static_cast<FileHandle>(kFirstHandle + index);
@@ -201,32 +191,32 @@ void OpenExisting(std::string_view name, FileHandle& handle, bool for_writing) {
 
 }  // namespace
 
-void OpenFile(std::string_view name, FileHandle& handle) {
-  OperationFrame frame;
-  OpenExisting(name, handle, true);
+void OpenFile(FileServices& files, std::string_view name, FileHandle& handle) {
+  OperationFrame frame(files);
+  OpenExisting(files, name, handle, true);
 }
 
-void OpenFileReadOnly(std::string_view name, FileHandle& handle) {
-  OperationFrame frame;
-  OpenExisting(name, handle, false);
+void OpenFileReadOnly(FileServices& files, std::string_view name, FileHandle& handle) {
+  OperationFrame frame(files);
+  OpenExisting(files, name, handle, false);
 }
 
-void CreateEmptyFile(std::string_view name) {
-  OperationFrame frame;
+void CreateEmptyFile(FileServices& files, std::string_view name) {
+  OperationFrame frame(files);
   Where where;
-  if (!FindFolder(name, where)) return;
+  if (!FindFolder(files, name, where)) return;
   if (where.leaf.empty()) {
-    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
     return;
   }
   bool exists = false;
   std::string path = LeafPath(where, exists);
-  if (exists && !LinkMayBeFollowed(path, name)) return;
+  if (exists && !LinkMayBeFollowed(files, path, name)) return;
   platform::OpenResult opened;
   if (!exists) {
     opened = platform::OpenPath(path, platform::kOpenWrite | platform::kOpenCreateNew);
     if (platform::Failed(opened.failure) && opened.failure.error != platform::SysError::kExists) {
-      FailOpenForWriting(path, name, opened.failure);
+      FailOpenForWriting(files, path, name, opened.failure);
       return;
     }
   }
@@ -234,55 +224,55 @@ void CreateEmptyFile(std::string_view name) {
     // Existing file: check it before cutting it.
     opened = platform::OpenPath(path, platform::kOpenWrite);
     if (platform::Failed(opened.failure)) {
-      FailOpenForWriting(path, name, opened.failure);
+      FailOpenForWriting(files, path, name, opened.failure);
       return;
     }
     platform::FileInfo info;
-    if (!WritableOpen(opened.file, name, Why::kReadOnlyFile, info)) return;
+    if (!WritableOpen(files, opened.file, name, Why::kReadOnlyFile, info)) return;
     if (info.kind == platform::FileKind::kFile) {
       if (platform::SysFailure sys = platform::Truncate(opened.file, 0); platform::Failed(sys)) {
-        FailSys(sys, name);
+        FailSys(files, sys, name);
         platform::Close(opened.file);
         return;
       }
     }
   }
-  CloseChecked(opened.file, name);
+  CloseChecked(files, opened.file, name);
 }
 
-void CloseFile(FileHandle handle) {
-  OperationFrame frame;
-  OpenSlot* slot = UseHandle(handle);
+void CloseFile(FileServices& files, FileHandle handle) {
+  OperationFrame frame(files);
+  OpenSlot* slot = UseHandle(files, handle);
   if (!slot) return;
   platform::SysFile file = slot->file;
   std::string name = std::move(slot->name);
   *slot = OpenSlot{};
   // The system releases the file even when closing reports an error.
-  CloseChecked(file, name);
+  CloseChecked(files, file, name);
 }
 
-std::string ReadLine(FileHandle handle, std::string& scratch) {
-  OperationFrame frame;
+std::string ReadLine(FileServices& files, FileHandle handle, std::string& scratch) {
+  OperationFrame frame(files);
   const std::size_t capacity = scratch.size();
   if (capacity == 0) {
-    Fail(Why::kZeroLength, HandleName(handle), {}, "Line buffer has no room");
+    Fail(files, Why::kZeroLength, HandleName(files, handle), {}, "Line buffer has no room");
     return {};
   }
-  OpenSlot* slot = UseHandle(handle);
+  OpenSlot* slot = UseHandle(files, handle);
   if (!slot) return {};
   platform::PositionResult start = platform::CurrentPosition(slot->file);
   if (platform::Failed(start.failure)) {
-    FailSys(start.failure, slot->name);
+    FailSys(files, start.failure, slot->name);
     return {};
   }
   platform::CountResult got = platform::ReadAll(slot->file, scratch.data(), capacity);
   if (platform::Failed(got.failure)) {
-    FailSys(got.failure, slot->name);
+    FailSys(files, got.failure, slot->name);
     return {};
   }
   const std::size_t n = got.count;
   if (n == 0) {
-    Fail(Why::kShortRead, slot->name, {}, "End of file");
+    Fail(files, Why::kShortRead, slot->name, {}, "End of file");
     return {};
   }
   // A line ends at CR LF, at LF alone or at CR alone (files written by DOS, Unix and old
@@ -302,7 +292,7 @@ std::string ReadLine(FileHandle handle, std::string& scratch) {
         // The CR was the last byte read; the file stands just after it.
         platform::CountResult peek = platform::ReadAll(slot->file, &after, 1);
         if (platform::Failed(peek.failure)) {
-          FailSys(peek.failure, slot->name);
+          FailSys(files, peek.failure, slot->name);
           return {};
         }
         have = peek.count;
@@ -311,98 +301,94 @@ std::string ReadLine(FileHandle handle, std::string& scratch) {
     }
     platform::PositionResult after = platform::SeekTo(slot->file, next);
     if (platform::Failed(after.failure)) {
-      FailSys(after.failure, slot->name);
+      FailSys(files, after.failure, slot->name);
       return {};
     }
   }
   if (!line.empty() && line.back() == '\x1A') line.pop_back();
-  if (end == std::string_view::npos && n == capacity) Fail(Why::kZeroLength, slot->name, {}, "Line too long");
+  if (end == std::string_view::npos && n == capacity) Fail(files, Why::kZeroLength, slot->name, {}, "Line too long");
   return line;
 }
 
-void ReadBytes(FileHandle handle, std::string& text) {
-  OperationFrame frame;
+void ReadBytes(FileServices& files, FileHandle handle, std::string& text) {
+  OperationFrame frame(files);
   if (text.empty()) {
-    Fail(Why::kZeroLength, HandleName(handle));
+    Fail(files, Why::kZeroLength, HandleName(files, handle));
     return;
   }
-  if (OpenSlot* slot = UseHandle(handle)) ReadExactly(*slot, text.data(), text.size());
+  if (OpenSlot* slot = UseHandle(files, handle)) ReadExactly(files, *slot, text.data(), text.size());
 }
 
-void ReadValue(FileHandle handle, std::uint32_t& value, int count) {
-  OperationFrame frame;
+void ReadValue(FileServices& files, FileHandle handle, std::uint32_t& value, int count) {
+  OperationFrame frame(files);
   if (count <= 0 || count > 4) {
-    Fail(Why::kZeroLength, HandleName(handle), {},
+    Fail(files, Why::kZeroLength, HandleName(files, handle), {},
          count == 0 ? "Nothing to transfer" : "Byte count does not fit the variable");
     return;
   }
-  OpenSlot* slot = UseHandle(handle);
+  OpenSlot* slot = UseHandle(files, handle);
   if (!slot) return;
   std::array<std::uint8_t, 4> bytes;
   for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-  ReadExactly(*slot, bytes.data(), static_cast<std::size_t>(count));
+  ReadExactly(files, *slot, bytes.data(), static_cast<std::size_t>(count));
   // Bytes that did not arrive keep their old value.
   value = 0;
   for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(i)]) << (8 * i);
 }
 
-void ReadRecord(FileHandle handle, std::span<std::uint8_t> record, std::int32_t number, int length) {
-  OperationFrame frame;
-  if (!RecordLengthOk(handle, record.size(), length)) return;
-  OpenSlot* slot = UseHandle(handle);
-  if (!slot || !SeekTo(*slot, RecordOffset(number, length))) return;
-  ReadExactly(*slot, record.data(), static_cast<std::size_t>(length));
+void ReadRecord(FileServices& files, FileHandle handle, std::span<std::uint8_t> record, std::int32_t number, int length) {
+  OperationFrame frame(files);
+  if (!RecordLengthOk(files, handle, record.size(), length)) return;
+  OpenSlot* slot = UseHandle(files, handle);
+  if (!slot || !SeekTo(files, *slot, RecordOffset(number, length))) return;
+  ReadExactly(files, *slot, record.data(), static_cast<std::size_t>(length));
 }
 
-void WriteText(FileHandle handle, std::string_view text) {
-  OperationFrame frame;
+void WriteText(FileServices& files, FileHandle handle, std::string_view text) {
+  OperationFrame frame(files);
   if (text.empty()) {
-    Fail(Why::kZeroLength, HandleName(handle));
+    Fail(files, Why::kZeroLength, HandleName(files, handle));
     return;
   }
-  if (OpenSlot* slot = UseHandle(handle)) WriteExactly(*slot, text.data(), text.size());
+  if (OpenSlot* slot = UseHandle(files, handle)) WriteExactly(files, *slot, text.data(), text.size());
 }
 
-void WriteRecord(FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length) {
-  OperationFrame frame;
-  if (!RecordLengthOk(handle, record.size(), length)) return;
-  OpenSlot* slot = UseHandle(handle);
-  if (!slot || !SeekTo(*slot, RecordOffset(number, length))) return;
-  WriteExactly(*slot, record.data(), static_cast<std::size_t>(length));
+void WriteRecord(FileServices& files, FileHandle handle, std::span<const std::uint8_t> record, std::int32_t number, int length) {
+  OperationFrame frame(files);
+  if (!RecordLengthOk(files, handle, record.size(), length)) return;
+  OpenSlot* slot = UseHandle(files, handle);
+  if (!slot || !SeekTo(files, *slot, RecordOffset(number, length))) return;
+  WriteExactly(files, *slot, record.data(), static_cast<std::size_t>(length));
 }
 
-void SeekFile(FileHandle handle, std::int32_t position) {
-  OperationFrame frame;
-  if (OpenSlot* slot = UseHandle(handle)) SeekTo(*slot, static_cast<std::uint32_t>(position));
+void SeekFile(FileServices& files, FileHandle handle, std::int32_t position) {
+  OperationFrame frame(files);
+  if (OpenSlot* slot = UseHandle(files, handle)) SeekTo(files, *slot, static_cast<std::uint32_t>(position));
 }
 
-std::uint32_t FileLength(FileHandle handle) {
-  OperationFrame frame;
-  OpenSlot* slot = UseHandle(handle);
+std::uint32_t FileLength(FileServices& files, FileHandle handle) {
+  OperationFrame frame(files);
+  OpenSlot* slot = UseHandle(files, handle);
   if (!slot) return 0;
   platform::InfoResult r = platform::OpenFileInfo(slot->file);
   if (platform::Failed(r.failure)) {
-    FailSys(r.failure, slot->name);
+    FailSys(files, r.failure, slot->name);
     return 0;
   }
   return r.info.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r.info.size);
 }
 
-void TruncateFile(FileHandle handle, std::uint32_t length) {
-  OperationFrame frame;
-  OpenSlot* slot = UseHandle(handle);
+void TruncateFile(FileServices& files, FileHandle handle, std::uint32_t length) {
+  OperationFrame frame(files);
+  OpenSlot* slot = UseHandle(files, handle);
   if (!slot) return;
   if (platform::SysFailure sys = platform::Truncate(slot->file, length); platform::Failed(sys))
-    FailSys(sys, slot->name);
+    FailSys(files, sys, slot->name);
 }
 
-void ResetFileServices() {
-  for (OpenSlot& slot : Slots()) {
+FileServices::~FileServices() {
+  for (OpenSlot& slot : slots)
     if (InUse(slot)) platform::Close(slot.file);
-    slot = OpenSlot{};
-  }
-  ClearError();
-  ClearWarnings();
 }
 
 }  // namespace services

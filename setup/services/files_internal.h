@@ -45,15 +45,14 @@ enum class Why : std::uint8_t {
 
 // Records a failure. `text`, else the system's words for `sys`, else the table's text is
 // the reason shown to the sysop.
-void Fail(Why why, std::string_view name, platform::SysFailure sys = {}, const char* text = nullptr);
+void Fail(FileServices& files, Why why, std::string_view name, platform::SysFailure sys = {}, const char* text = nullptr);
 // Records a failure the system reported, numbered by the table.
-void FailSys(platform::SysFailure sys, std::string_view name);
-void ClearError();
+void FailSys(FileServices& files, platform::SysFailure sys, std::string_view name);
+void ClearError(FileServices& files);
 // Adds `more` to the reason of the failure just recorded.
-void AppendToFailure(std::string_view more);
+void AppendToFailure(FileServices& files, std::string_view more);
 // Adds a line to FileWarnings.
-void Warn(std::string text);
-void ClearWarnings();
+void Warn(FileServices& files, std::string text);
 
 // The system refused for lack of rights (EACCES or EPERM on POSIX).
 inline bool Denied(const platform::SysFailure& sys) {
@@ -63,8 +62,8 @@ inline bool Denied(const platform::SysFailure& sys) {
 // Frame of every operation: FileError starts at 0, and while the operation runs a file
 // growing past the process's size limit fails the write (61) instead of ending the program.
 struct OperationFrame {
-  OperationFrame() {
-    ClearError();
+  explicit OperationFrame(FileServices& files) {
+    ClearError(files);
     platform::BeginFileOperation();
   }
   ~OperationFrame() { platform::EndFileOperation(); }
@@ -80,14 +79,14 @@ struct Where {
 
 std::string Join(const std::string& folder, std::string_view name);
 // Checks the name and walks its folders. On failure records it and returns false.
-bool FindFolder(std::string_view name, Where& where);
+bool FindFolder(FileServices& files, std::string_view name, Where& where);
 // The path of the file `where` names: the entry on disk whatever its letter case, or the
 // name as written when there is none. `exists` tells which.
 std::string LeafPath(const Where& where, bool& exists);
 
 // A name that is a link is followed only when platform::MayFollowLink allows it; otherwise
 // records 75 and returns false. Anything else, a link that leads nowhere too, passes.
-bool LinkMayBeFollowed(const std::string& path, std::string_view name);
+bool LinkMayBeFollowed(FileServices& files, const std::string& path, std::string_view name);
 
 // No write permission bit at all: read-only for everybody, root included.
 inline bool ReadOnlyMode(std::uint32_t permissions) { return (permissions & 0222) == 0; }

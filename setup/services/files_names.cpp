@@ -116,9 +116,9 @@ std::string Join(const std::string& folder, std::string_view name) {
   return path;
 }
 
-bool FindFolder(std::string_view name, Where& where) {
+bool FindFolder(FileServices& files, std::string_view name, Where& where) {
   if (name.empty() || name.size() > kMaxNameLength || name.find('\0') != std::string_view::npos) {
-    Fail(Why::kBadName, name);
+    Fail(files, Why::kBadName, name);
     return false;
   }
   where.folder = IsSeparator(name[0]) ? "/" : ".";
@@ -128,7 +128,7 @@ bool FindFolder(std::string_view name, Where& where) {
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     platform::PathResult drive = DriveFolder(name[0]);
     if (platform::Failed(drive.failure) || !IsFolder(drive.path)) {
-      Fail(Why::kPathNotFound, name, {}, "No such drive (or no folder given for it)");
+      Fail(files, Why::kPathNotFound, name, {}, "No such drive (or no folder given for it)");
       return false;
     }
     where.folder = std::move(drive.path);
@@ -147,14 +147,14 @@ bool FindFolder(std::string_view name, Where& where) {
       platform::SysFailure sys;
       if (!FindEntry(where.folder, part, true, found, sys)) {
         if (Denied(sys))
-          FailSys(sys, name);
+          FailSys(files, sys, name);
         else
-          Fail(Why::kPathNotFound, name);
+          Fail(files, Why::kPathNotFound, name);
         return false;
       }
       std::string next = Join(where.folder, found);
       if (!IsFolder(next)) {
-        Fail(Why::kPathNotFound, name);
+        Fail(files, Why::kPathNotFound, name);
         return false;
       }
       where.folder = std::move(next);
@@ -170,12 +170,12 @@ std::string LeafPath(const Where& where, bool& exists) {
   return Join(where.folder, exists ? found : where.leaf);
 }
 
-bool LinkMayBeFollowed(const std::string& path, std::string_view name) {
+bool LinkMayBeFollowed(FileServices& files, const std::string& path, std::string_view name) {
   platform::InfoResult link = platform::LinkInfo(path);
   if (platform::Failed(link.failure) || link.info.kind != platform::FileKind::kLink ||
       platform::MayFollowLink(link.info))
     return true;
-  Fail(Why::kAccessDenied, name, {}, "Link owned by another user, not followed");
+  Fail(files, Why::kAccessDenied, name, {}, "Link owned by another user, not followed");
   return false;
 }
 
@@ -183,12 +183,12 @@ bool LinkMayBeFollowed(const std::string& path, std::string_view name) {
 
 using namespace internal;
 
-int FileExists(std::string_view name) {
-  OperationFrame frame;
+int FileExists(FileServices& files, std::string_view name) {
+  OperationFrame frame(files);
   Where where;
-  if (!FindFolder(name, where)) return 0;
+  if (!FindFolder(files, name, where)) return 0;
   if (where.leaf.empty()) {
-    Fail(Why::kFileNotFound, name);
+    Fail(files, Why::kFileNotFound, name);
     return 0;
   }
   if (!HasWildcard(where.leaf) && where.leaf != "." && where.leaf != ".." &&
@@ -196,7 +196,7 @@ int FileExists(std::string_view name) {
     return -1;
   platform::FolderListResult dir = platform::OpenFolderList(where.folder);
   if (platform::Failed(dir.failure)) {
-    FailSys(dir.failure, name);
+    FailSys(files, dir.failure, name);
     return 0;
   }
   bool any = false;
@@ -211,19 +211,19 @@ int FileExists(std::string_view name) {
   }
   platform::CloseFolderList(dir.list);
   if (any) return -1;
-  Fail(Why::kFileNotFound, name, {}, "No matching file");
+  Fail(files, Why::kFileNotFound, name, {}, "No matching file");
   return 0;
 }
 
-std::string FindFile(std::string_view name) {
-  OperationFrame frame;
+std::string FindFile(FileServices& files, std::string_view name) {
+  OperationFrame frame(files);
   Where where;
-  if (!FindFolder(name, where)) return {};
+  if (!FindFolder(files, name, where)) return {};
   bool exists = false;
   std::string path;
   if (!where.leaf.empty() && where.leaf != "." && where.leaf != "..") path = LeafPath(where, exists);
   if (!exists || !IsFile(path)) {
-    Fail(Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
+    Fail(files, Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
     return {};
   }
   if (path.starts_with("./")) path.erase(0, 2);

@@ -22,11 +22,11 @@ struct Target {
 
 // Finds the target and checks that this user may replace it. On refusal records it and
 // returns false.
-bool FindTarget(std::string_view name, Target& t) {
+bool FindTarget(FileServices& files, std::string_view name, Target& t) {
   Where where;
-  if (!FindFolder(name, where)) return false;
+  if (!FindFolder(files, name, where)) return false;
   if (where.leaf.empty()) {
-    Fail(Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+    Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
     return false;
   }
   bool found = false;
@@ -37,13 +37,13 @@ bool FindTarget(std::string_view name, Target& t) {
   t.exists = !platform::Failed(old.failure);
   if (!t.exists) return true;
   t.old = old.info;
-  if (!LinkMayBeFollowed(t.path, name)) return false;
+  if (!LinkMayBeFollowed(files, t.path, name)) return false;
   // A link is followed: the file it leads to is replaced, in that file's own folder.
   platform::InfoResult link = platform::LinkInfo(t.path);
   if (!platform::Failed(link.failure) && link.info.kind == platform::FileKind::kLink) {
     platform::PathResult real = platform::RealPath(t.path);
     if (platform::Failed(real.failure)) {
-      FailSys(real.failure, name);
+      FailSys(files, real.failure, name);
       return false;
     }
     t.path = std::move(real.path);
@@ -51,45 +51,45 @@ bool FindTarget(std::string_view name, Target& t) {
     t.folder = slash == 0 ? "/" : t.path.substr(0, slash);
   }
   if (t.old.kind != platform::FileKind::kFile) {
-    Fail(Why::kAccessDenied, name, {}, "Not a regular file");
+    Fail(files, Why::kAccessDenied, name, {}, "Not a regular file");
     return false;
   }
   if (ReadOnlyMode(t.old.permissions)) {
-    Fail(Why::kReadOnlyFile, name);
+    Fail(files, Why::kReadOnlyFile, name);
     return false;
   }
   // The rename needs only the folder's permission: a file this user may not write is not
   // replaced either.
   if (platform::SysFailure sys = platform::CheckWritable(t.path); platform::Failed(sys)) {
-    FailSys(sys, name);
+    FailSys(files, sys, name);
     return false;
   }
   return true;
 }
 
 // The folder refuses a new file: the sysop is told which folder, not the file's name.
-void FailFolderRefuses(const Target& t, platform::SysFailure sys) {
+void FailFolderRefuses(FileServices& files, const Target& t, platform::SysFailure sys) {
   platform::PathResult real = platform::RealPath(t.folder);
   const std::string folder = platform::Failed(real.failure) ? t.folder : real.path;
-  Fail(Why::kCreateDenied, "cannot create a file in the folder " + folder, sys);
+  Fail(files, Why::kCreateDenied, "cannot create a file in the folder " + folder, sys);
 }
 
 // The original program's way, for an existing file in a folder that refuses new files: the
 // whole content in one write from the start, cut to its length and flushed. When a step
 // fails, the bytes it may have changed are written back.
-void WriteInPlace(std::string_view name, const Target& t, std::string_view content) {
+void WriteInPlace(FileServices& files, std::string_view name, const Target& t, std::string_view content) {
   platform::OpenResult opened = platform::OpenPath(t.path, platform::kOpenRead | platform::kOpenWrite);
   if (platform::Failed(opened.failure)) {
-    FailSys(opened.failure, name);
+    FailSys(files, opened.failure, name);
     return;
   }
   platform::SysFile file = opened.file;
   platform::InfoResult info = platform::OpenFileInfo(file);
   if (platform::Failed(info.failure) || info.info.kind != platform::FileKind::kFile) {
     if (platform::Failed(info.failure))
-      FailSys(info.failure, name);
+      FailSys(files, info.failure, name);
     else
-      Fail(Why::kAccessDenied, name, {}, "Not a regular file");
+      Fail(files, Why::kAccessDenied, name, {}, "Not a regular file");
     platform::Close(file);
     return;
   }
@@ -99,9 +99,9 @@ void WriteInPlace(std::string_view name, const Target& t, std::string_view conte
   platform::CountResult got = platform::ReadAll(file, kept.data(), kept.size());
   if (platform::Failed(got.failure) || got.count < kept.size()) {
     if (platform::Failed(got.failure))
-      FailSys(got.failure, name);
+      FailSys(files, got.failure, name);
     else
-      Fail(Why::kShortRead, name);
+      Fail(files, Why::kShortRead, name);
     platform::Close(file);
     return;
   }
@@ -119,9 +119,9 @@ void WriteInPlace(std::string_view name, const Target& t, std::string_view conte
     return;
   }
   if (platform::Failed(failure))
-    FailSys(failure, name);
+    FailSys(files, failure, name);
   else
-    Fail(Why::kShortWrite, name);
+    Fail(files, Why::kShortWrite, name);
   // Put the old bytes back; the failure above stays what the caller sees.
   bool restored = !platform::Failed(platform::SeekTo(file, 0).failure);
   if (restored) {
@@ -131,25 +131,25 @@ void WriteInPlace(std::string_view name, const Target& t, std::string_view conte
   restored = restored && !platform::Failed(platform::Truncate(file, old_size)) &&
              !platform::Failed(platform::Sync(file));
   platform::Close(file);
-  if (!restored) AppendToFailure(" (written in place: the old content could not be put back either)");
+  if (!restored) AppendToFailure(files, " (written in place: the old content could not be put back either)");
 }
 
 }  // namespace
 
-void ReplaceFile(std::string_view name, std::string_view content) {
-  OperationFrame frame;
+void ReplaceFile(FileServices& files, std::string_view name, std::string_view content) {
+  OperationFrame frame(files);
   Target t;
-  if (!FindTarget(name, t)) return;
+  if (!FindTarget(files, name, t)) return;
   platform::RemoveStaleTemps(t.path);
   std::string temp;
   platform::OpenResult created = platform::CreateTempBeside(t.path, temp);
   if (platform::Failed(created.failure)) {
     if (Denied(created.failure) && t.exists)
-      WriteInPlace(name, t, content);
+      WriteInPlace(files, name, t, content);
     else if (Denied(created.failure))
-      FailFolderRefuses(t, created.failure);
+      FailFolderRefuses(files, t, created.failure);
     else
-      FailSys(created.failure, name);
+      FailSys(files, created.failure, name);
     return;
   }
   // The temporary file stays open (and held against RemoveStaleTemps) until it has its name.
@@ -158,9 +158,9 @@ void ReplaceFile(std::string_view name, std::string_view content) {
     platform::Remove(temp);
     platform::Close(file);
     if (platform::Failed(sys))
-      FailSys(sys, name);
+      FailSys(files, sys, name);
     else
-      Fail(why, name);
+      Fail(files, why, name);
   };
   platform::CountResult put = platform::WriteAll(file, content.data(), content.size());
   if (platform::Failed(put.failure)) return give_up(put.failure, Why::kOther);
@@ -183,7 +183,7 @@ void ReplaceFile(std::string_view name, std::string_view content) {
     if (Denied(sys) && t.exists) {
       platform::Remove(temp);
       platform::Close(file);
-      return WriteInPlace(name, t, content);
+      return WriteInPlace(files, name, t, content);
     }
     return give_up(sys, Why::kOther);
   }
@@ -192,21 +192,21 @@ void ReplaceFile(std::string_view name, std::string_view content) {
   // The new name reaches the disk with the folder. When that fails the file is in place all
   // the same, and may only be lost with the folder's last changes in a crash.
   if (platform::SysFailure sys = platform::SyncFolder(t.folder); platform::Failed(sys))
-    Warn(std::string(name) + " was saved, but its folder could not be flushed to disk (" +
+    Warn(files, std::string(name) + " was saved, but its folder could not be flushed to disk (" +
          platform::FailureText(sys) + ")");
 }
 
-void CheckReplaceable(std::string_view name) {
-  OperationFrame frame;
+void CheckReplaceable(FileServices& files, std::string_view name) {
+  OperationFrame frame(files);
   Target t;
-  if (!FindTarget(name, t)) return;
+  if (!FindTarget(files, name, t)) return;
   // An existing file this user may write can be replaced or, failing that, written in place.
   if (t.exists) return;
   if (platform::SysFailure sys = platform::CheckWritable(t.folder); platform::Failed(sys)) {
     if (Denied(sys))
-      FailFolderRefuses(t, sys);
+      FailFolderRefuses(files, t, sys);
     else
-      FailSys(sys, name);
+      FailSys(files, sys, name);
   }
 }
 

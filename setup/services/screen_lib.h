@@ -14,20 +14,33 @@
 #include <string>
 #include <string_view>
 
+#include "services/files.h"
+#include "services/game_name.h"
+#include "services/stop.h"
+#include "services/text_screen.h"
+
 namespace services {
 
-inline constexpr std::string_view kGameBaseName = "BRIMVALE";
+struct Services;
+
+// Where this run's library was found. It is looked up once: a folder of many files is not
+// searched again on every help redraw.
+struct ScreenLibrary {
+  bool found = false;
+  std::string folder;  // empty: the current folder; else the data folder
+  std::string path;    // the file as spelled on disk
+};
 
 inline constexpr std::size_t kScreenIndexEntryBytes = 28;
 inline constexpr std::size_t kScreenNameBytes = 20;
 inline constexpr char kScreenEsc = 0x1B;
 
 // Draws screen `number` over what the screen shows; clears it first when clear_first is
-// not 0. The library is the current folder's BRIMVALE.SLB (any letter case) or, when there
+// set. The library is the current folder's BRIMVALE.SLB (any letter case) or, when there
 // is none, the one in ScreenDataFolder(); it is only read. The first call finds it and later
 // calls open the same file, looking again (in the same folder) only when that open fails.
-// A missing library ends the program (FatalStop 1), one that cannot be read FatalStop 0.
-void ShowScreen(int number, int clear_first);
+// A missing library stops the run (FatalStop 1), one that cannot be read FatalStop 0.
+MaybeStop ShowScreen(Services& services, int number, bool clear_first);
 
 // The environment variable that names another data folder (tests, an unpacked package).
 inline constexpr const char* kDataFolderVariable = "BRIMVALE_DATA_DIR";
@@ -37,13 +50,11 @@ inline constexpr const char* kDataFolderVariable = "BRIMVALE_DATA_DIR";
 std::string ScreenDataFolder();
 // The library's name in `folder` (empty: the current folder), with the system's separator.
 std::string LibraryInFolder(const std::string& folder);
-// Forgets where the library was found (a new program run, for tests).
-void ResetScreenLibrary();
 
 // Draws one screen's data onto the screen, starting from the initial drawing state (row 0,
 // column 0, black on black). Text or blanks that would start at row 0 or column 0 (data
 // that draws before its first position command) are not drawn; every other run goes
 // through PutText, which keeps the screen grid's bounds.
-void DrawScreenData(std::string_view data);
+void DrawScreenData(TextScreen& screen, std::string_view data);
 
 }  // namespace services

@@ -30,16 +30,23 @@ void Advance(DrawState& s, std::size_t count) {
 
 // Draws a run at the current place and moves the column past it. A run that would start
 // at row 0 or column 0 has no cell on the screen: it is skipped.
-void DrawRun(DrawState& s, std::string_view run) {
+void DrawRun(TextScreen& screen, DrawState& s, std::string_view run) {
   if (run.empty()) return;
-  if (s.row >= 1 && s.column >= 1) PutText(run, s.row, s.column, s.attribute);
+  if (s.row >= 1 && s.column >= 1) PutText(screen, run, s.row, s.column, s.attribute);
   Advance(s, run.size());
 }
 
 }  // namespace
 
-void DrawScreenData(std::string_view data) {
-  static const std::string kBlanks(255, ' ');
+// A blank run is at most 255 blanks long.
+constexpr char kBlanks[255 + 1] =
+    "                                                                                "
+    "                                                                                "
+    "                                                                                "
+    "               ";
+static_assert(sizeof kBlanks == 256 && kBlanks[254] == ' ');
+
+void DrawScreenData(TextScreen& screen, std::string_view data) {
   DrawState s;
   const std::size_t size = data.size();
   std::size_t pending = 0;  // the pending text is always data[pending, i)
@@ -49,7 +56,7 @@ void DrawScreenData(std::string_view data) {
       ++i;
       continue;
     }
-    DrawRun(s, data.substr(pending, i - pending));
+    DrawRun(screen, s, data.substr(pending, i - pending));
     if (i + 1 >= size) {  // ESC as the last byte
       pending = i = size;
       break;
@@ -79,7 +86,7 @@ void DrawScreenData(std::string_view data) {
         s.attribute = MakeAttribute(s.foreground, s.background);
         break;
       case 'J':
-        DrawRun(s, std::string_view(kBlanks).substr(0, a));
+        DrawRun(screen, s, std::string_view(kBlanks).substr(0, a));
         break;
       case 'P':
         s.row = a;
@@ -89,7 +96,7 @@ void DrawScreenData(std::string_view data) {
     i += needed;
     pending = i;
   }
-  DrawRun(s, data.substr(pending, i - pending));
+  DrawRun(screen, s, data.substr(pending, i - pending));
 }
 
 }  // namespace services

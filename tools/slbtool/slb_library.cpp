@@ -470,11 +470,11 @@ std::string ScreenData(std::string_view library, int number) {
 }
 
 platform::ScreenImage RenderScreens(const std::vector<std::string>& datas) {
-  services::UseConsole(platform::Console{});
-  services::SetColor(7, 0);
-  services::ClearScreen();
-  for (const std::string& d : datas) services::DrawScreenData(d);
-  return services::Screen();
+  services::TextScreen screen;
+  services::SetColor(screen, 7, 0);
+  services::ClearScreen(screen);
+  for (const std::string& d : datas) services::DrawScreenData(screen, d);
+  return screen.image;
 }
 
 std::string PictureText(const platform::ScreenImage& image, bool ansi) {

@@ -79,72 +79,72 @@ TEST_F(FilesEverywhereTest, ReadLineFollowsTheLineRules) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
       std::string scratch(c.capacity, ' ');
-      EXPECT_EQ(ReadLine(h, scratch), c.steps[i].line);
-      EXPECT_EQ(LastErrorNumber(), c.steps[i].number);
+      EXPECT_EQ(ReadLine(files, h, scratch), c.steps[i].line);
+      EXPECT_EQ(LastErrorNumber(files), c.steps[i].number);
 #ifndef _WIN32
       EXPECT_EQ(PositionOf("LINES.TXT"), c.steps[i].position);
 #endif
     }
-    CloseFile(h);
+    CloseFile(files, h);
   }
 }
 
 TEST_F(FilesEverywhereTest, NamesOfUpTo78CharactersArePassedOn) {
   const std::string longest(78, 'A');
   const std::string too_long(79, 'A');
-  EXPECT_EQ(FileExists(longest), 0);
-  EXPECT_EQ(LastErrorNumber(), 53);
-  CreateEmptyFile(longest);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(FileExists(files, longest), 0);
+  EXPECT_EQ(LastErrorNumber(files), 53);
+  CreateEmptyFile(files, longest);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_TRUE(fs::exists(longest));
   for (auto op : {0, 1, 2, 3}) {
     SCOPED_TRACE(op);
     FileHandle h = 0;
     switch (op) {
-      case 0: EXPECT_EQ(FileExists(too_long), 0); break;
-      case 1: OpenFile(too_long, h); EXPECT_EQ(h, -1); break;
-      case 2: CreateEmptyFile(too_long); break;
-      case 3: ReplaceFile(too_long, "x"); break;
+      case 0: EXPECT_EQ(FileExists(files, too_long), 0); break;
+      case 1: OpenFile(files, too_long, h); EXPECT_EQ(h, -1); break;
+      case 2: CreateEmptyFile(files, too_long); break;
+      case 3: ReplaceFile(files, too_long, "x"); break;
     }
-    EXPECT_EQ(LastErrorNumber(), 64);
+    EXPECT_EQ(LastErrorNumber(files), 64);
   }
-  EXPECT_EQ(FileExists(std::string("A\0B", 3)), 0);
-  EXPECT_EQ(LastErrorNumber(), 64);
+  EXPECT_EQ(FileExists(files, std::string("A\0B", 3)), 0);
+  EXPECT_EQ(LastErrorNumber(files), 64);
 }
 
 TEST_F(FilesEverywhereTest, LengthAndTruncate) {
   WriteFileBytes("DOORINFO.DAT", std::string(138, 'r'));
   FileHandle h = Open("DOORINFO.DAT");
   ASSERT_GE(h, 5);
-  EXPECT_EQ(FileLength(h), 138u);
-  WriteRecord(h, std::vector<std::uint8_t>(46, 'n'), 5, 46);
-  EXPECT_EQ(FileLength(h), 230u);
-  TruncateFile(h, 138);
-  EXPECT_EQ(LastErrorNumber(), 0);
-  EXPECT_EQ(FileLength(h), 138u);
-  CloseFile(h);
+  EXPECT_EQ(FileLength(files, h), 138u);
+  WriteRecord(files, h, std::vector<std::uint8_t>(46, 'n'), 5, 46);
+  EXPECT_EQ(FileLength(files, h), 230u);
+  TruncateFile(files, h, 138);
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  EXPECT_EQ(FileLength(files, h), 138u);
+  CloseFile(files, h);
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), std::string(138, 'r'));
-  EXPECT_EQ(FileLength(h), 0u);
-  EXPECT_EQ(LastErrorNumber(), 52);
-  TruncateFile(h, 0);
-  EXPECT_EQ(LastErrorNumber(), 52);
+  EXPECT_EQ(FileLength(files, h), 0u);
+  EXPECT_EQ(LastErrorNumber(files), 52);
+  TruncateFile(files, h, 0);
+  EXPECT_EQ(LastErrorNumber(files), 52);
 }
 
 // Reading needs no write permission; a read-only handle refuses writes.
 TEST_F(FilesEverywhereTest, ReadOnlyOpenTakesFilesWithoutWritePermission) {
   WriteFileBytes("BRIMVALE.CFG", "Board\r\n", 0444);
   FileHandle h = -1;
-  OpenFileReadOnly("brimvale.cfg", h);
-  ASSERT_GE(h, 5) << LastFailureText();
+  OpenFileReadOnly(files, "brimvale.cfg", h);
+  ASSERT_GE(h, 5) << LastFailureText(files);
   std::string scratch(80, ' ');
-  EXPECT_EQ(ReadLine(h, scratch), "Board");
-  WriteText(h, "x");
-  EXPECT_NE(LastErrorNumber(), 0);
-  CloseFile(h);
+  EXPECT_EQ(ReadLine(files, h, scratch), "Board");
+  WriteText(files, h, "x");
+  EXPECT_NE(LastErrorNumber(files), 0);
+  CloseFile(files, h);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "Board\r\n");
-  OpenFileReadOnly("MISSING.CFG", h);
+  OpenFileReadOnly(files, "MISSING.CFG", h);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(LastErrorNumber(), 53);
+  EXPECT_EQ(LastErrorNumber(files), 53);
 }
 
 // What ReplaceFile would refuse, told without writing anything.
@@ -161,8 +161,8 @@ TEST_F(FilesEverywhereTest, CheckReplaceableTellsWithoutWriting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CheckReplaceable(c.name);
-    EXPECT_EQ(LastErrorNumber(), c.number);
+    CheckReplaceable(files, c.name);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
   }
   EXPECT_EQ(Listing("."), "BRIMVALE.CFG,FOLDER,READONLY.CFG");
 }

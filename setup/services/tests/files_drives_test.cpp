@@ -68,33 +68,33 @@ TEST_F(DriveMapTest, DriveLettersReachTheMappedFolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE("BRIMVALE_DRIVES=\"" + c.map + "\" " + c.name);
     Map(c.map);
-    EXPECT_EQ(FileExists(c.name), c.exists);
-    EXPECT_EQ(LastErrorNumber(), c.number);
+    EXPECT_EQ(FileExists(files, c.name), c.exists);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
   }
 }
 
 TEST_F(DriveMapTest, FilesAreOpenedCreatedAndReplacedThroughTheMap) {
   Map("C=" + c_);
   FileHandle h = -1;
-  OpenFile("C:\\DOORS\\BRIM\\NODES\\DOORINFO.DAT", h);
-  ASSERT_EQ(LastErrorNumber(), 0);
+  OpenFile(files, "C:\\DOORS\\BRIM\\NODES\\DOORINFO.DAT", h);
+  ASSERT_EQ(LastErrorNumber(files), 0);
   std::string text(5, ' ');
-  ReadBytes(h, text);
+  ReadBytes(files, h, text);
   EXPECT_EQ(text, "table");
-  CloseFile(h);
+  CloseFile(files, h);
 
   // A new file gets the name as written, in the folder found on disk.
-  CreateEmptyFile("C:\\DOORS\\NEW.DAT");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  CreateEmptyFile(files, "C:\\DOORS\\NEW.DAT");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_TRUE(fs::exists(dir_ / "dosc/doors/NEW.DAT"));
-  ReplaceFile("C:\\DOORS\\BRIM\\NODES\\DOORINFO.DAT", "new table");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "C:\\DOORS\\BRIM\\NODES\\DOORINFO.DAT", "new table");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(test_support::ReadFileBytes(dir_ / "dosc/doors/Brim/NODES/doorinfo.dat"), "new table");
 
   // Without the map the same names are unreachable and nothing is made.
   Map("");
-  CreateEmptyFile("C:\\DOORS\\OTHER.DAT");
-  EXPECT_EQ(LastErrorNumber(), 76);
+  CreateEmptyFile(files, "C:\\DOORS\\OTHER.DAT");
+  EXPECT_EQ(LastErrorNumber(files), 76);
   EXPECT_FALSE(fs::exists(dir_ / "dosc/doors/OTHER.DAT"));
 }
 

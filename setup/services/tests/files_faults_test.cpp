@@ -15,7 +15,7 @@
 
 #include "files_fixture.h"
 #include "platform/console/memory_console.h"
-#include "services/screen_lib.h"
+#include "services/services.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"
 
@@ -44,20 +44,20 @@ TEST_F(FilesTest, AccessDeniedBySystemIs75AndOnCreatingANewFile67) {
   ::chmod("LOCKED", 0555);
   WriteFileBytes("READONLY.DAT", "keep", 0444);
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         std::string out;
         FileHandle h = 0;
-        OpenFile("SECRET.DAT", h);
-        out += std::to_string(LastErrorNumber()) + " " + std::to_string(h);
-        CreateEmptyFile("LOCKED\\NEW.DAT");
-        out += " " + std::to_string(LastErrorNumber());
-        ReplaceFile("LOCKED\\NEW.DAT", "x");
-        out += " " + std::to_string(LastErrorNumber());
+        OpenFile(files, "SECRET.DAT", h);
+        out += std::to_string(LastErrorNumber(files)) + " " + std::to_string(h);
+        CreateEmptyFile(files, "LOCKED\\NEW.DAT");
+        out += " " + std::to_string(LastErrorNumber(files));
+        ReplaceFile(files, "LOCKED\\NEW.DAT", "x");
+        out += " " + std::to_string(LastErrorNumber(files));
         // The folder refuses the new file, so the user's own file is written in place.
-        ReplaceFile("LOCKED\\OLD.DAT", "x");
-        out += " " + std::to_string(LastErrorNumber());
-        OpenFile("READONLY.DAT", h);  // refused by the system, told as root would hear it
-        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
+        ReplaceFile(files, "LOCKED\\OLD.DAT", "x");
+        out += " " + std::to_string(LastErrorNumber(files));
+        OpenFile(files, "READONLY.DAT", h);  // refused by the system, told as root would hear it
+        out += " " + std::to_string(LastErrorNumber(files)) + " [" + LastFailureText(files) + "]";
         return out;
       },
       false, true);
@@ -73,9 +73,9 @@ TEST_F(FilesTest, AnotherUsersFileInAFolderOpenToAllIsNotReplaced) {
   ::chmod("OPEN", 0777);
   WriteFileBytes("OPEN/THEIRS.DAT", "keep", 0644);  // another user's file in a folder open to all
   ChildResult r = InChild(
-      [] {
-        ReplaceFile("OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
-        return std::to_string(LastErrorNumber());
+      [](FileServices& files) {
+        ReplaceFile(files, "OPEN\\THEIRS.DAT", "x");  // the folder would allow the rename
+        return std::to_string(LastErrorNumber(files));
       },
       false, true);
   ASSERT_FALSE(r.skipped);
@@ -88,14 +88,12 @@ TEST_F(FilesTest, AnotherUsersFileInAFolderOpenToAllIsNotReplaced) {
 // user; one he may not read stops with a single line naming it once.
 TEST_F(FilesTest, ScreenLibraryOfAnotherUserIsReadAndAnUnreadableOneNamedOnce) {
   const std::string hi = test_support::DrawText(5, 10, "Hi", 15, 1);
-  const auto show = [] {
-    ResetScreenLibrary();
-    try {
-      ShowScreen(1, 0);
-    } catch (const platform::ProgramEnded& end) {
-      return end.message;
-    }
-    return test_support::RowText(5, 10, 11);
+  const auto show = [](FileServices&) {
+    platform::MemoryConsole console;
+    Services sv;
+    sv.screen.console = console.Bind();
+    if (MaybeStop stop = ShowScreen(sv, 1, false)) return stop->message;
+    return test_support::RowText(sv.screen.image, 5, 10, 11);
   };
   if (::geteuid() == 0) {
     WriteFileBytes("BRIMVALE.SLB", test_support::ScreenLibraryBytes({{1, hi}}), 0644);
@@ -114,8 +112,8 @@ TEST_F(FilesTest, ReplaceFileKeepsTheOwnerWhenRunAsRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: to give a file to another user";
   WriteFileBytes("BRIMVALE.CFG", "old", 0664);
   ASSERT_EQ(::chown("BRIMVALE.CFG", 65534, 65534), 0);
-  ReplaceFile("BRIMVALE.CFG", "new");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "BRIMVALE.CFG", "new");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   struct stat st {};
   ::stat("BRIMVALE.CFG", &st);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -127,7 +125,7 @@ TEST_F(FilesTest, ReplaceFileKeepsTheOwnerWhenRunAsRoot) {
 TEST_F(FilesTest, FullDiskLeavesTheOldFileWhole) {
   fs::create_directory("disk");
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         if (::mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0) ::_exit(kCannotSetUp);
         ::chdir("disk");
         WriteFileBytes("BRIMVALE.CFG", "old config\r\n");
@@ -137,15 +135,15 @@ TEST_F(FilesTest, FullDiskLeavesTheOldFileWhole) {
         }
         ::close(fd);
         std::string out;
-        ReplaceFile("BRIMVALE.CFG", std::string(8192, 'n'));
-        out += std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "] ";
+        ReplaceFile(files, "BRIMVALE.CFG", std::string(8192, 'n'));
+        out += std::to_string(LastErrorNumber(files)) + " [" + LastFailureText(files) + "] ";
         out += ReadFileBytes("BRIMVALE.CFG") == "old config\r\n" ? "old kept " : "old lost ";
         FileHandle h = 0;
-        CreateEmptyFile("DOORINFO.DAT");
-        OpenFile("DOORINFO.DAT", h);
-        WriteText(h, std::string(4096, ' '));
-        out += std::to_string(LastErrorNumber()) + " ";
-        CloseFile(h);
+        CreateEmptyFile(files, "DOORINFO.DAT");
+        OpenFile(files, "DOORINFO.DAT", h);
+        WriteText(files, h, std::string(4096, ' '));
+        out += std::to_string(LastErrorNumber(files)) + " ";
+        CloseFile(files, h);
         out += Listing(".");
         return out;
       },
@@ -159,21 +157,21 @@ TEST_F(FilesTest, ReadOnlyFileSystemIs70AndLeavesTheOldFileWhole) {
   fs::create_directory("ro");
   WriteFileBytes("ro/BRIMVALE.CFG", "old");
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         if (::mount("ro", "ro", nullptr, MS_BIND, nullptr) != 0 ||
             ::mount(nullptr, "ro", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
           ::_exit(kCannotSetUp);
         std::string out;
-        ReplaceFile("RO\\BRIMVALE.CFG", "new");
-        out += std::to_string(LastErrorNumber()) + " ";
-        CreateEmptyFile("RO\\BRIMVALE.CFG");
-        out += std::to_string(LastErrorNumber()) + " ";
-        CreateEmptyFile("RO\\NEW.DAT");
-        out += std::to_string(LastErrorNumber()) + " ";
+        ReplaceFile(files, "RO\\BRIMVALE.CFG", "new");
+        out += std::to_string(LastErrorNumber(files)) + " ";
+        CreateEmptyFile(files, "RO\\BRIMVALE.CFG");
+        out += std::to_string(LastErrorNumber(files)) + " ";
+        CreateEmptyFile(files, "RO\\NEW.DAT");
+        out += std::to_string(LastErrorNumber(files)) + " ";
         FileHandle h = 0;
-        OpenFile("RO\\BRIMVALE.CFG", h);
-        out += std::to_string(LastErrorNumber()) + " " + std::to_string(h) + " ";
-        out += FileExists("RO\\BRIMVALE.CFG") ? "seen " : "unseen ";
+        OpenFile(files, "RO\\BRIMVALE.CFG", h);
+        out += std::to_string(LastErrorNumber(files)) + " " + std::to_string(h) + " ";
+        out += FileExists(files, "RO\\BRIMVALE.CFG") ? "seen " : "unseen ";
         out += ReadFileBytes("ro/BRIMVALE.CFG").value_or("") + " " + Listing("ro");
         return out;
       },
@@ -188,10 +186,10 @@ TEST_F(FilesTest, RefusedRenameLeavesTheOldFileAndNoTemporaryFile) {
   WriteFileBytes("BRIMVALE.CFG", "old");
   WriteFileBytes("OTHER.CFG", "other");
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         if (::mount("OTHER.CFG", "BRIMVALE.CFG", nullptr, MS_BIND, nullptr) != 0) ::_exit(kCannotSetUp);
-        ReplaceFile("brimvale.cfg", "new");
-        std::string out = std::to_string(LastErrorNumber()) + " " + ReadFileBytes("BRIMVALE.CFG").value_or("") + " ";
+        ReplaceFile(files, "brimvale.cfg", "new");
+        std::string out = std::to_string(LastErrorNumber(files)) + " " + ReadFileBytes("BRIMVALE.CFG").value_or("") + " ";
         ::umount("BRIMVALE.CFG");
         return out + ReadFileBytes("BRIMVALE.CFG").value_or("") + " " + Listing(".");
       },
@@ -215,39 +213,39 @@ TEST_F(FilesTest, OtherUsersLinksAreNotFollowed) {
   fs::create_symlink("theirs.dat", "ROOTS.DAT");  // root's link, to a file anyone may write
   fs::create_symlink("theirs.dat", "NOBODYS.DAT");
   ASSERT_EQ(::lchown("NOBODYS.DAT", 65534, 65534), 0);
-  auto tries = [](const char* name) {
+  auto tries = [](FileServices& files, const char* name) {
     std::string out;
     FileHandle h = 0;
-    OpenFile(name, h);
-    out += std::to_string(LastErrorNumber());
-    if (h >= 5) CloseFile(h);
-    OpenFileReadOnly(name, h);
-    out += " " + std::to_string(LastErrorNumber());
-    if (h >= 5) CloseFile(h);
-    CheckReplaceable(name);
-    out += " " + std::to_string(LastErrorNumber());
-    ReplaceFile(name, "new");
-    out += " " + std::to_string(LastErrorNumber());
-    CreateEmptyFile(name);
-    out += " " + std::to_string(LastErrorNumber());
-    out += FileExists(name) ? " seen" : " unseen";
+    OpenFile(files, name, h);
+    out += std::to_string(LastErrorNumber(files));
+    if (h >= 5) CloseFile(files, h);
+    OpenFileReadOnly(files, name, h);
+    out += " " + std::to_string(LastErrorNumber(files));
+    if (h >= 5) CloseFile(files, h);
+    CheckReplaceable(files, name);
+    out += " " + std::to_string(LastErrorNumber(files));
+    ReplaceFile(files, name, "new");
+    out += " " + std::to_string(LastErrorNumber(files));
+    CreateEmptyFile(files, name);
+    out += " " + std::to_string(LastErrorNumber(files));
+    out += FileExists(files, name) ? " seen" : " unseen";
     return out;
   };
-  EXPECT_EQ(tries("BRIMVALE.CFG"), "75 75 75 75 75 seen");
-  EXPECT_EQ(LastFailureText(), "");  // FileExists was the last
+  EXPECT_EQ(tries(files, "BRIMVALE.CFG"), "75 75 75 75 75 seen");
+  EXPECT_EQ(LastFailureText(files), "");  // FileExists was the last
   FileHandle h = 0;
-  OpenFile("BRIMVALE.CFG", h);
-  EXPECT_EQ(LastFailureText(), "BRIMVALE.CFG: Link owned by another user, not followed");
+  OpenFile(files, "BRIMVALE.CFG", h);
+  EXPECT_EQ(LastFailureText(files), "BRIMVALE.CFG: Link owned by another user, not followed");
   EXPECT_EQ(ReadFileBytes("SECRET"), "root only\r\n");
   EXPECT_TRUE(fs::is_symlink("BRIMVALE.CFG"));
 
   ChildResult r = InChild(
-      [&] {
-        std::string out = tries("BRIMVALE.CFG") + " |";
-        ReplaceFile("ROOTS.DAT", "by root's link");
-        out += " " + std::to_string(LastErrorNumber()) + " " + ReadFileBytes("theirs.dat").value_or("");
-        ReplaceFile("NOBODYS.DAT", "by my own link");
-        out += " " + std::to_string(LastErrorNumber()) + " " + ReadFileBytes("theirs.dat").value_or("");
+      [&](FileServices& files) {
+        std::string out = tries(files, "BRIMVALE.CFG") + " |";
+        ReplaceFile(files, "ROOTS.DAT", "by root's link");
+        out += " " + std::to_string(LastErrorNumber(files)) + " " + ReadFileBytes("theirs.dat").value_or("");
+        ReplaceFile(files, "NOBODYS.DAT", "by my own link");
+        out += " " + std::to_string(LastErrorNumber(files)) + " " + ReadFileBytes("theirs.dat").value_or("");
         return out;
       },
       false, true);
@@ -277,20 +275,20 @@ TEST_F(FilesTest, FolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
   WriteFileBytes("STICKY/BRIMVALE.CFG", "root's configuration\r\n", 0666);
   const std::string game = fs::absolute("GAME").string();
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         std::string out;
-        CheckReplaceable("GAME\\BRIMVALE.CFG");
-        out += std::to_string(LastErrorNumber());
-        ReplaceFile("GAME\\BRIMVALE.CFG", "short\r\n");
-        out += " " + std::to_string(LastErrorNumber()) + " [" + ReadFileBytes("GAME/BRIMVALE.CFG").value_or("") + "]";
-        ReplaceFile("GAME\\BRIMVALE.CFG", "a longer configuration than before\r\n");
-        out += " " + std::to_string(LastErrorNumber()) + " [" + ReadFileBytes("GAME/BRIMVALE.CFG").value_or("") + "]";
-        CheckReplaceable("GAME\\NEW.CFG");
-        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
-        ReplaceFile("GAME\\NEW.CFG", "x");
-        out += " " + std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "]";
-        ReplaceFile("STICKY\\BRIMVALE.CFG", "mine\r\n");
-        out += " " + std::to_string(LastErrorNumber()) + " [" + ReadFileBytes("STICKY/BRIMVALE.CFG").value_or("") + "]";
+        CheckReplaceable(files, "GAME\\BRIMVALE.CFG");
+        out += std::to_string(LastErrorNumber(files));
+        ReplaceFile(files, "GAME\\BRIMVALE.CFG", "short\r\n");
+        out += " " + std::to_string(LastErrorNumber(files)) + " [" + ReadFileBytes("GAME/BRIMVALE.CFG").value_or("") + "]";
+        ReplaceFile(files, "GAME\\BRIMVALE.CFG", "a longer configuration than before\r\n");
+        out += " " + std::to_string(LastErrorNumber(files)) + " [" + ReadFileBytes("GAME/BRIMVALE.CFG").value_or("") + "]";
+        CheckReplaceable(files, "GAME\\NEW.CFG");
+        out += " " + std::to_string(LastErrorNumber(files)) + " [" + LastFailureText(files) + "]";
+        ReplaceFile(files, "GAME\\NEW.CFG", "x");
+        out += " " + std::to_string(LastErrorNumber(files)) + " [" + LastFailureText(files) + "]";
+        ReplaceFile(files, "STICKY\\BRIMVALE.CFG", "mine\r\n");
+        out += " " + std::to_string(LastErrorNumber(files)) + " [" + ReadFileBytes("STICKY/BRIMVALE.CFG").value_or("") + "]";
         return out;
       },
       false, true);
@@ -314,7 +312,7 @@ TEST_F(FilesTest, FailedWriteInPlacePutsTheOldBytesBack) {
   fs::create_directory("disk");
   const std::string old = "an old configuration\r\n";
   ChildResult r = InChild(
-      [&] {
+      [&](FileServices& files) {
         if (::mount("tmpfs", "disk", "tmpfs", 0, "size=16k") != 0) ::_exit(kCannotSetUp);
         WriteFileBytes("disk/BRIMVALE.CFG", old, 0644);
         int fd = ::open("disk/FILLER", O_WRONLY | O_CREAT, 0644);
@@ -324,8 +322,8 @@ TEST_F(FilesTest, FailedWriteInPlacePutsTheOldBytesBack) {
         ::close(fd);
         if (::chown("disk/BRIMVALE.CFG", 65534, 65534) != 0 || ::chmod("disk", 0755) != 0 || !BecomeNobody())
           ::_exit(kCannotSetUp);
-        ReplaceFile("DISK\\BRIMVALE.CFG", std::string(12000, 'n'));
-        std::string out = std::to_string(LastErrorNumber()) + " [" + LastFailureText() + "] ";
+        ReplaceFile(files, "DISK\\BRIMVALE.CFG", std::string(12000, 'n'));
+        std::string out = std::to_string(LastErrorNumber(files)) + " [" + LastFailureText(files) + "] ";
         out += ReadFileBytes("disk/BRIMVALE.CFG") == old ? "old kept" : "old lost";
         return out;
       },

@@ -29,12 +29,13 @@ inline mode_t ModeOf(const fs::path& path) {
 using test_support::ChildResult;
 using test_support::kCannotSetUp;
 
-// RunInChild with the child's file services fresh.
-inline ChildResult InChild(const std::function<std::string()>& body, bool private_mounts, bool as_nobody) {
+// RunInChild with file services of the child's own.
+inline ChildResult InChild(const std::function<std::string(FileServices&)>& body, bool private_mounts,
+                           bool as_nobody) {
   return test_support::RunInChild(
       [&] {
-        ResetFileServices();
-        return body();
+        FileServices files;
+        return body(files);
       },
       private_mounts, as_nobody);
 }

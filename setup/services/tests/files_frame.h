@@ -1,5 +1,5 @@
 // The frame every file services test program shares, on every system: a fresh temporary
-// folder as the current folder of each test and the program in its starting state.
+// folder as the current folder of each test and fresh file services.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console/memory_console.h"
 #include "services/files.h"
-#include "testing/setup_support.h"
 #include "testing/support.h"
 
 namespace services::files_test {
@@ -47,18 +45,15 @@ inline long PositionOf(const fs::path& path) {
 
 class FileServicesFrame : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::ResetProgramState(console_); }
-  void TearDown() override { test_support::ResetProgramState(console_); }
-
   FileHandle Open(std::string_view name) {
     FileHandle h = -1;
-    OpenFile(name, h);
+    OpenFile(files, name, h);
     return h;
   }
 
   test_support::CurrentTempFolder folder_{"files_test"};
   const fs::path dir_ = folder_.path();
-  platform::MemoryConsole console_;
+  FileServices files;  // fresh for every test; closes what a test left open
 };
 
 }  // namespace services::files_test

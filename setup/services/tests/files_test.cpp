@@ -25,6 +25,7 @@
 #include "files_fixture.h"
 #include "platform/console/memory_console.h"
 #include "services/fatal_stop.h"
+#include "services/fatal_stop.h"
 #include "services/text_screen.h"
 #include "testing/support.h"
 
@@ -75,18 +76,18 @@ TEST_F(FilesTest, MissingFileAndMissingFolderAreToldApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileHandle h = 7;
-    OpenFile(c.name, h);
+    OpenFile(files, c.name, h);
     EXPECT_EQ(h, -1);
-    EXPECT_EQ(LastErrorNumber(), c.number);
-    EXPECT_EQ(LastFailed(), -1);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
+    EXPECT_EQ(LastFailed(files), -1);
     // Creating never makes a missing folder.
     if (c.number == 76) {
-      CreateEmptyFile(c.name);
-      EXPECT_EQ(LastErrorNumber(), 76);
-      EXPECT_EQ(FileExists(c.name), 0);
-      EXPECT_EQ(LastErrorNumber(), 76);
-      ReplaceFile(c.name, "x");
-      EXPECT_EQ(LastErrorNumber(), 76);
+      CreateEmptyFile(files, c.name);
+      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(FileExists(files, c.name), 0);
+      EXPECT_EQ(LastErrorNumber(files), 76);
+      ReplaceFile(files, c.name, "x");
+      EXPECT_EQ(LastErrorNumber(files), 76);
     }
   }
   EXPECT_EQ(Listing("."), "GAME");
@@ -98,23 +99,23 @@ TEST_F(FilesTest, NamesMatchWhateverTheLetterCaseOnDisk) {
   WriteFileBytes("brimvale.cfg", "config");
   WriteFileBytes("nodes/Node1/Doorinfo.dat", "table");
 
-  EXPECT_EQ(FileExists("BRIMVALE.CFG"), -1);
-  EXPECT_EQ(FileExists("NODES\\NODE1\\DOORINFO.DAT"), -1);
-  EXPECT_EQ(FileExists("nodes/node1/doorinfo.DAT"), -1);  // "/" separates too
+  EXPECT_EQ(FileExists(files, "BRIMVALE.CFG"), -1);
+  EXPECT_EQ(FileExists(files, "NODES\\NODE1\\DOORINFO.DAT"), -1);
+  EXPECT_EQ(FileExists(files, "nodes/node1/doorinfo.DAT"), -1);  // "/" separates too
 
   FileHandle h = Open("NODES\\NODE1\\DOORINFO.DAT");
   ASSERT_GE(h, 5);
   std::string text(5, ' ');
-  ReadBytes(h, text);
+  ReadBytes(files, h, text);
   EXPECT_EQ(text, "table");
-  CloseFile(h);
+  CloseFile(files, h);
 
   // An existing file is cut, whatever case the name is written in; a new one gets the
   // name as written, in the folder found on disk.
-  CreateEmptyFile("Nodes\\NODE1\\DOORINFO.DAT");
-  EXPECT_EQ(LastErrorNumber(), 0);
-  CreateEmptyFile("NODES\\NODE1\\New.Dat");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  CreateEmptyFile(files, "Nodes\\NODE1\\DOORINFO.DAT");
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  CreateEmptyFile(files, "NODES\\NODE1\\New.Dat");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(Listing("nodes/Node1"), "Doorinfo.dat,New.Dat");
   EXPECT_EQ(ReadFileBytes("nodes/Node1/Doorinfo.dat"), "");
 
@@ -122,14 +123,14 @@ TEST_F(FilesTest, NamesMatchWhateverTheLetterCaseOnDisk) {
   WriteFileBytes("BRIMVALE.CFG", "exact");
   h = Open("BRIMVALE.CFG");
   text = "     ";
-  ReadBytes(h, text);
+  ReadBytes(files, h, text);
   EXPECT_EQ(text, "exact");
-  CloseFile(h);
+  CloseFile(files, h);
 
   // A name from the root of the file system.
   h = Open(("\\" + dir_.relative_path().string() + "\\BRIMVALE.CFG"));
   EXPECT_GE(h, 5);
-  CloseFile(h);
+  CloseFile(files, h);
 }
 
 // FindFile gives the spelling on disk, which the operations take again without a search.
@@ -153,16 +154,16 @@ TEST_F(FilesTest, FindFileGivesTheNameAsSpelledOnDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FindFile(c.name), c.found);
-    EXPECT_EQ(LastErrorNumber(), c.number);
+    EXPECT_EQ(FindFile(files, c.name), c.found);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
   }
   FileHandle h = -1;
-  OpenFileReadOnly(FindFile("nodes\\node1\\doorinfo.dat"), h);
+  OpenFileReadOnly(files, FindFile(files, "nodes\\node1\\doorinfo.dat"), h);
   ASSERT_GE(h, 5);
   std::string text(5, ' ');
-  ReadBytes(h, text);
+  ReadBytes(files, h, text);
   EXPECT_EQ(text, "table");
-  CloseFile(h);
+  CloseFile(files, h);
 }
 
 // A file the program only reads opens whatever its write bits; it must be a regular file.
@@ -171,15 +172,15 @@ TEST_F(FilesTest, OpenForReadingTakesReadOnlyFilesAndOnlyRegularOnes) {
   fs::create_directory("FOLDER.SLB");
   ASSERT_EQ(::mkfifo("PIPE.SLB", 0644), 0);  // opening it for reading would wait
   FileHandle h = -1;
-  OpenFileReadOnly("brimvale.slb", h);
+  OpenFileReadOnly(files, "brimvale.slb", h);
   ASSERT_GE(h, 5);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   std::string text(7, ' ');
-  ReadBytes(h, text);
+  ReadBytes(files, h, text);
   EXPECT_EQ(text, "screens");
-  WriteText(h, "x");  // the handle cannot write
-  EXPECT_NE(LastErrorNumber(), 0);
-  CloseFile(h);
+  WriteText(files, h, "x");  // the handle cannot write
+  EXPECT_NE(LastErrorNumber(files), 0);
+  CloseFile(files, h);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.SLB"), "screens");
 
   struct Case {
@@ -190,9 +191,9 @@ TEST_F(FilesTest, OpenForReadingTakesReadOnlyFilesAndOnlyRegularOnes) {
                         Case{"NODIR\\X.SLB", 76}}) {
     SCOPED_TRACE(c.name);
     h = 9;
-    OpenFileReadOnly(c.name, h);
+    OpenFileReadOnly(files, c.name, h);
     EXPECT_EQ(h, -1);
-    EXPECT_EQ(LastErrorNumber(), c.number);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
   }
 }
 
@@ -229,27 +230,27 @@ TEST_F(FilesTest, FileExistsSeesFilesOfEveryModeButNoFolders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileExists(c.name), c.result);
-    EXPECT_EQ(LastErrorNumber(), c.number);
+    EXPECT_EQ(FileExists(files, c.name), c.result);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
   }
   fs::create_directory("EMPTY");
-  EXPECT_EQ(FileExists("EMPTY\\*.*"), 0);
-  EXPECT_EQ(LastErrorNumber(), 53);
+  EXPECT_EQ(FileExists(files, "EMPTY\\*.*"), 0);
+  EXPECT_EQ(LastErrorNumber(files), 53);
 }
 
 // --- Open, create, close ------------------------------------------------------------------
 
 TEST_F(FilesTest, OpenNeverCreatesAndLaterSuccessClearsTheError) {
   FileHandle h = 9;
-  OpenFile("DOORINFO.DAT", h);
+  OpenFile(files, "DOORINFO.DAT", h);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(LastErrorNumber(), 53);
+  EXPECT_EQ(LastErrorNumber(files), 53);
   EXPECT_FALSE(fs::exists("DOORINFO.DAT"));
-  EXPECT_EQ(LastFailureText(), "DOORINFO.DAT: No such file or directory");
+  EXPECT_EQ(LastFailureText(files), "DOORINFO.DAT: No such file or directory");
 
-  CreateEmptyFile("DOORINFO.DAT");
-  EXPECT_EQ(LastFailed(), 0);
-  EXPECT_EQ(LastFailureText(), "");
+  CreateEmptyFile(files, "DOORINFO.DAT");
+  EXPECT_EQ(LastFailed(files), 0);
+  EXPECT_EQ(LastFailureText(files), "");
   EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 0u);
 }
 
@@ -264,40 +265,40 @@ TEST_F(FilesTest, EveryOperationStartsWithNoError) {
   std::vector<std::uint8_t> record(2, 'r');
   FileHandle other = -1;
   const std::vector<std::pair<const char*, std::function<void()>>> ops = {
-      {"FileExists", [&] { EXPECT_EQ(FileExists("DATA.DAT"), -1); }},
-      {"OpenFile", [&] { OpenFile("data.dat", other); }},
-      {"CloseFile", [&] { CloseFile(other); }},
-      {"CreateEmptyFile", [&] { CreateEmptyFile("NEW.DAT"); }},
-      {"SeekFile", [&] { SeekFile(h, 0); }},
-      {"ReadLine", [&] { EXPECT_EQ(ReadLine(h, scratch), "AB"); }},
-      {"ReadBytes", [&] { ReadBytes(h, text); }},
-      {"ReadValue", [&] { ReadValue(h, value, 2); }},
-      {"ReadRecord", [&] { ReadRecord(h, record, 2, 2); }},
-      {"WriteText", [&] { WriteText(h, "x"); }},
-      {"WriteRecord", [&] { WriteRecord(h, record, 1, 2); }},
-      {"ReplaceFile", [&] { ReplaceFile("NEW.DAT", "y"); }},
-      {"OpenFileReadOnly", [&] { OpenFileReadOnly("data.dat", other); }},
-      {"CloseFile again", [&] { CloseFile(other); }},
-      {"FileLength", [&] { EXPECT_EQ(FileLength(h), 10u); }},
-      {"TruncateFile", [&] { TruncateFile(h, 10); }},
-      {"CheckReplaceable", [&] { CheckReplaceable("NEW.DAT"); }},
+      {"FileExists", [&] { EXPECT_EQ(FileExists(files, "DATA.DAT"), -1); }},
+      {"OpenFile", [&] { OpenFile(files, "data.dat", other); }},
+      {"CloseFile", [&] { CloseFile(files, other); }},
+      {"CreateEmptyFile", [&] { CreateEmptyFile(files, "NEW.DAT"); }},
+      {"SeekFile", [&] { SeekFile(files, h, 0); }},
+      {"ReadLine", [&] { EXPECT_EQ(ReadLine(files, h, scratch), "AB"); }},
+      {"ReadBytes", [&] { ReadBytes(files, h, text); }},
+      {"ReadValue", [&] { ReadValue(files, h, value, 2); }},
+      {"ReadRecord", [&] { ReadRecord(files, h, record, 2, 2); }},
+      {"WriteText", [&] { WriteText(files, h, "x"); }},
+      {"WriteRecord", [&] { WriteRecord(files, h, record, 1, 2); }},
+      {"ReplaceFile", [&] { ReplaceFile(files, "NEW.DAT", "y"); }},
+      {"OpenFileReadOnly", [&] { OpenFileReadOnly(files, "data.dat", other); }},
+      {"CloseFile again", [&] { CloseFile(files, other); }},
+      {"FileLength", [&] { EXPECT_EQ(FileLength(files, h), 10u); }},
+      {"TruncateFile", [&] { TruncateFile(files, h, 10); }},
+      {"CheckReplaceable", [&] { CheckReplaceable(files, "NEW.DAT"); }},
   };
   for (const auto& [what, op] : ops) {
     SCOPED_TRACE(what);
     FileHandle missing = 0;
-    OpenFile("MISSING.DAT", missing);
-    ASSERT_EQ(LastErrorNumber(), 53);
+    OpenFile(files, "MISSING.DAT", missing);
+    ASSERT_EQ(LastErrorNumber(files), 53);
     op();
-    EXPECT_EQ(LastErrorNumber(), 0);
-    EXPECT_EQ(LastFailed(), 0);
+    EXPECT_EQ(LastErrorNumber(files), 0);
+    EXPECT_EQ(LastFailed(files), 0);
   }
-  CloseFile(h);
+  CloseFile(files, h);
 }
 
 TEST_F(FilesTest, CreateEmptyFileCutsAnExistingFileAndKeepsItsMode) {
   WriteFileBytes("BRIMVALE.CFG", "fourteen lines\r\n", 0640);
-  CreateEmptyFile("BRIMVALE.CFG");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  CreateEmptyFile(files, "BRIMVALE.CFG");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(fs::file_size("BRIMVALE.CFG"), 0u);
   EXPECT_EQ(ModeOf("BRIMVALE.CFG"), 0640u);
 }
@@ -309,15 +310,15 @@ TEST_F(FilesTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   for (const char* name : {"BRIMVALE.CFG", "DOORINFO.DAT"}) {
     SCOPED_TRACE(name);
     FileHandle h = 9;
-    OpenFile(name, h);
+    OpenFile(files, name, h);
     EXPECT_EQ(h, -1);
-    EXPECT_EQ(LastErrorNumber(), 75);
-    CreateEmptyFile(name);
-    EXPECT_EQ(LastErrorNumber(), 87);
-    ReplaceFile(name, "new");
-    EXPECT_EQ(LastErrorNumber(), 87);
+    EXPECT_EQ(LastErrorNumber(files), 75);
+    CreateEmptyFile(files, name);
+    EXPECT_EQ(LastErrorNumber(files), 87);
+    ReplaceFile(files, name, "new");
+    EXPECT_EQ(LastErrorNumber(files), 87);
     EXPECT_EQ(ReadOwnFile(name), "keep");
-    EXPECT_EQ(FileExists(name), -1);
+    EXPECT_EQ(FileExists(files, name), -1);
   }
   EXPECT_EQ(Listing("."), "BRIMVALE.CFG,DOORINFO.DAT");
 }
@@ -325,22 +326,22 @@ TEST_F(FilesTest, FileWithoutWriteBitsIsReadOnlyEvenForRoot) {
 TEST_F(FilesTest, CloseRefusesStandardHandlesAndUnknownOnes) {
   for (FileHandle h : {0, 1, 2, 3, 4, -1, 5, 200}) {
     SCOPED_TRACE(h);
-    CloseFile(h);
-    EXPECT_EQ(LastErrorNumber(), 52);
+    CloseFile(files, h);
+    EXPECT_EQ(LastErrorNumber(files), 52);
   }
   EXPECT_NE(::fcntl(2, F_GETFD), -1);  // standard error is still open
   WriteFileBytes("A.DAT", "");
   FileHandle h = Open("A.DAT");
   EXPECT_EQ(h, 5);
-  CloseFile(h);
-  EXPECT_EQ(LastErrorNumber(), 0);
-  CloseFile(h);
-  EXPECT_EQ(LastErrorNumber(), 52);
-  SeekFile(0, 0);
-  EXPECT_EQ(LastErrorNumber(), 52);
+  CloseFile(files, h);
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  CloseFile(files, h);
+  EXPECT_EQ(LastErrorNumber(files), 52);
+  SeekFile(files, 0, 0);
+  EXPECT_EQ(LastErrorNumber(files), 52);
   std::string text = "x";
-  ReadBytes(h, text);
-  EXPECT_EQ(LastErrorNumber(), 52);
+  ReadBytes(files, h, text);
+  EXPECT_EQ(LastErrorNumber(files), 52);
 }
 
 TEST_F(FilesTest, HandlesRunOutWith78) {
@@ -352,21 +353,20 @@ TEST_F(FilesTest, HandlesRunOutWith78) {
     handles.push_back(h);
     ASSERT_LT(handles.size(), 1000u);
   }
-  EXPECT_EQ(LastErrorNumber(), 78);
+  EXPECT_EQ(LastErrorNumber(files), 78);
   EXPECT_GE(handles.size(), 15u);
   EXPECT_EQ(handles.front(), 5);
-  CloseFile(handles[3]);
+  CloseFile(files, handles[3]);
   EXPECT_EQ(Open("A.DAT"), handles[3]);  // the lowest free handle comes back
 
   // The system's own limit gives the same number.
-  ResetFileServices();
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         struct rlimit limit = {1, 1};
         ::setrlimit(RLIMIT_NOFILE, &limit);
         FileHandle h = 0;
-        OpenFile("A.DAT", h);
-        return std::to_string(LastErrorNumber()) + " " + std::to_string(h);
+        OpenFile(files, "A.DAT", h);
+        return std::to_string(LastErrorNumber(files)) + " " + std::to_string(h);
       },
       false, false);
   EXPECT_EQ(r.report, "78 -1");
@@ -381,29 +381,29 @@ TEST_F(FilesTest, RecordsLieAtTheirOffsets) {
   FileHandle h = Open("doorinfo.dat");
 
   std::vector<std::uint8_t> record(46, 0xEE);
-  ReadRecord(h, record, 3, 46);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadRecord(files, h, record, 3, 46);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(record.front(), 92);
   EXPECT_EQ(record.back(), 137);
   EXPECT_EQ(PositionOf("DOORINFO.DAT"), 138);
 
   // The offset is taken modulo 2^32: (0x40000001 - 1) * 4 wraps to 0.
   std::vector<std::uint8_t> four(4, 0xEE);
-  ReadRecord(h, four, 0x40000001, 4);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadRecord(files, h, four, 0x40000001, 4);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(four, (std::vector<std::uint8_t>{0, 1, 2, 3}));
 
   // Record 5 of 46 bytes ends at 230: only 200 - 184 bytes arrive.
   std::fill(record.begin(), record.end(), 0xEE);
-  ReadRecord(h, record, 5, 46);
-  EXPECT_EQ(LastErrorNumber(), 62);
+  ReadRecord(files, h, record, 5, 46);
+  EXPECT_EQ(LastErrorNumber(files), 62);
   EXPECT_EQ(record[15], 199);
   EXPECT_EQ(record[16], 0xEE);
 
   std::vector<std::uint8_t> out(46, 'N');
-  WriteRecord(h, out, 2, 46);
-  EXPECT_EQ(LastErrorNumber(), 0);
-  CloseFile(h);
+  WriteRecord(files, h, out, 2, 46);
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  CloseFile(files, h);
   std::string now = ReadFileBytes("DOORINFO.DAT").value_or("");
   EXPECT_EQ(now.substr(46, 46), std::string(46, 'N'));
   EXPECT_EQ(now[45], 45);
@@ -415,27 +415,27 @@ TEST_F(FilesTest, ShortReadsAre62AndKeepWhatArrived) {
   FileHandle h = Open("DATA.DAT");
 
   std::uint32_t value = 0xAABBCCDD;
-  ReadValue(h, value, 4);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadValue(files, h, value, 4);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(value, 0x04030201u);
 
   value = 0xAABBCCDD;
-  ReadValue(h, value, 4);
-  EXPECT_EQ(LastErrorNumber(), 62);
+  ReadValue(files, h, value, 4);
+  EXPECT_EQ(LastErrorNumber(files), 62);
   EXPECT_EQ(value, 0xAABB0605u);
 
-  SeekFile(h, 4);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  SeekFile(files, h, 4);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   std::string text = "....";
-  ReadBytes(h, text);
-  EXPECT_EQ(LastErrorNumber(), 62);
+  ReadBytes(files, h, text);
+  EXPECT_EQ(LastErrorNumber(files), 62);
   EXPECT_EQ(text, std::string("\x05\x06..", 4));
 
   value = 0;
-  SeekFile(h, 1);
-  ReadValue(h, value, 2);
+  SeekFile(files, h, 1);
+  ReadValue(files, h, value, 2);
   EXPECT_EQ(value, 0x0302u);
-  CloseFile(h);
+  CloseFile(files, h);
 }
 
 TEST_F(FilesTest, ZeroLengthsAre83AndTouchNothing) {
@@ -445,49 +445,49 @@ TEST_F(FilesTest, ZeroLengthsAre83AndTouchNothing) {
   std::uint32_t value = 7;
   std::vector<std::uint8_t> record(4, 0xEE);
   const std::vector<std::function<void()>> ops = {
-      [&] { ReadBytes(h, empty); },
-      [&] { ReadValue(h, value, 0); },
-      [&] { ReadValue(h, value, 5); },  // more than the variable holds
-      [&] { ReadRecord(h, record, 1, 0); },
-      [&] { ReadRecord(h, record, 1, 5); },  // more than the record holds
-      [&] { WriteText(h, ""); },
-      [&] { WriteRecord(h, record, 1, 0); },
-      [&] { WriteRecord(h, record, 1, -4); },
+      [&] { ReadBytes(files, h, empty); },
+      [&] { ReadValue(files, h, value, 0); },
+      [&] { ReadValue(files, h, value, 5); },  // more than the variable holds
+      [&] { ReadRecord(files, h, record, 1, 0); },
+      [&] { ReadRecord(files, h, record, 1, 5); },  // more than the record holds
+      [&] { WriteText(files, h, ""); },
+      [&] { WriteRecord(files, h, record, 1, 0); },
+      [&] { WriteRecord(files, h, record, 1, -4); },
   };
   for (std::size_t i = 0; i < ops.size(); ++i) {
     SCOPED_TRACE(i);
     ops[i]();
-    EXPECT_EQ(LastErrorNumber(), 83);
+    EXPECT_EQ(LastErrorNumber(files), 83);
     EXPECT_EQ(PositionOf("DATA.DAT"), 0);
   }
   EXPECT_EQ(value, 7u);
   EXPECT_EQ(record, std::vector<std::uint8_t>(4, 0xEE));
-  CloseFile(h);
+  CloseFile(files, h);
   EXPECT_EQ(ReadFileBytes("DATA.DAT"), "ABCDEF");
 }
 
 TEST_F(FilesTest, WritesGoWhereTheFileStands) {
   WriteFileBytes("BRIMVALE.CFG", "0123456789");
   FileHandle h = Open("BRIMVALE.CFG");
-  SeekFile(h, 8);
-  WriteText(h, "AB\r\n");
-  EXPECT_EQ(LastErrorNumber(), 0);
-  SeekFile(h, 0);
-  WriteText(h, "x");
-  CloseFile(h);
+  SeekFile(files, h, 8);
+  WriteText(files, h, "AB\r\n");
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  SeekFile(files, h, 0);
+  WriteText(files, h, "x");
+  CloseFile(files, h);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "x1234567AB\r\n");
 }
 
 TEST_F(FilesTest, FullDiskIs61) {
   FileHandle h = Open("/dev/full");
   ASSERT_GE(h, 5);
-  WriteText(h, "NOLOG\r\n");
-  EXPECT_EQ(LastErrorNumber(), 61);
-  EXPECT_EQ(LastFailureText(), "/dev/full: No space left on device");
+  WriteText(files, h, "NOLOG\r\n");
+  EXPECT_EQ(LastErrorNumber(files), 61);
+  EXPECT_EQ(LastFailureText(files), "/dev/full: No space left on device");
   std::vector<std::uint8_t> record(46, ' ');
-  WriteRecord(h, record, 250, 46);
-  EXPECT_EQ(LastErrorNumber(), 61);
-  CloseFile(h);
+  WriteRecord(files, h, record, 250, 46);
+  EXPECT_EQ(LastErrorNumber(files), 61);
+  CloseFile(files, h);
 }
 
 // A file size limit would end the program with SIGXFSZ; inside a file operation it is a
@@ -495,14 +495,14 @@ TEST_F(FilesTest, FullDiskIs61) {
 TEST_F(FilesTest, FileSizeLimitIsAShortWriteNotTheEnd) {
   WriteFileBytes("DOORINFO.DAT", "");
   ChildResult r = InChild(
-      [] {
+      [](FileServices& files) {
         struct rlimit limit = {10, 10};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         FileHandle h = 0;
-        OpenFile("DOORINFO.DAT", h);
-        WriteText(h, std::string(46, ' '));
-        std::string out = std::to_string(LastErrorNumber());
-        CloseFile(h);
+        OpenFile(files, "DOORINFO.DAT", h);
+        WriteText(files, h, std::string(46, ' '));
+        std::string out = std::to_string(LastErrorNumber(files));
+        CloseFile(files, h);
         struct sigaction now {};
         ::sigaction(SIGXFSZ, nullptr, &now);
         out += now.sa_handler == SIG_DFL ? " default" : " changed";
@@ -517,37 +517,37 @@ TEST_F(FilesTest, FileSizeLimitIsAShortWriteNotTheEnd) {
 
 TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   WriteFileBytes("Brimvale.cfg", "old", 0640);
-  ReplaceFile("BRIMVALE.CFG", "new\r\n");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "BRIMVALE.CFG", "new\r\n");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(Listing("."), "Brimvale.cfg");
   EXPECT_EQ(ReadFileBytes("Brimvale.cfg"), "new\r\n");
   EXPECT_EQ(ModeOf("Brimvale.cfg"), 0640u);
 
   mode_t mask = ::umask(0);
   ::umask(mask);
-  ReplaceFile("DOORINFO.DAT", std::string(250 * 46, ' '));
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "DOORINFO.DAT", std::string(250 * 46, ' '));
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 250u * 46u);
   EXPECT_EQ(ModeOf("DOORINFO.DAT"), 0644u & ~mask);
 
-  ReplaceFile("EMPTY.DAT", "");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "EMPTY.DAT", "");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(fs::file_size("EMPTY.DAT"), 0u);
 
   // Through a link the file it leads to is replaced, and the link stays.
   fs::create_directory("real");
   WriteFileBytes("real/game.cfg", "old", 0600);
   fs::create_symlink("real/game.cfg", "LINK.CFG");
-  ReplaceFile("link.cfg", "new");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "link.cfg", "new");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_TRUE(fs::is_symlink("LINK.CFG"));
   EXPECT_EQ(ReadFileBytes("real/game.cfg"), "new");
   EXPECT_EQ(ModeOf("real/game.cfg"), 0600u);
   EXPECT_EQ(Listing("real"), "game.cfg");
 
   fs::create_directory("FOLDER");
-  ReplaceFile("FOLDER", "x");
-  EXPECT_EQ(LastErrorNumber(), 75);
+  ReplaceFile(files, "FOLDER", "x");
+  EXPECT_EQ(LastErrorNumber(files), 75);
   EXPECT_TRUE(fs::is_directory("FOLDER"));
 }
 
@@ -569,15 +569,15 @@ TEST_F(FilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  ReplaceFile("DOORINFO.DAT", "new");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "DOORINFO.DAT", "new");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   ::close(held);
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "new");
   EXPECT_EQ(Listing("."),
             ".DOORINFO.DAT.abc12,.DOORINFO.DAT.abc1234,.DOORINFO.DAT.dir123,.DOORINFO.DAT.held12,"
             ".DOORINFO.DAT.lnk123,.OTHER.DAT.abc123,.doorinfo.dat.abc123,DOORINFO.DAT,DOORINFO.DAT.abc123");
   // Once let go, the held one is stale too.
-  ReplaceFile("DOORINFO.DAT", "newer");
+  ReplaceFile(files, "DOORINFO.DAT", "newer");
   EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
 }
 
@@ -587,15 +587,15 @@ TEST_F(FilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
 TEST_F(FilesTest, PipesNeverWait) {
   ASSERT_EQ(::mkfifo("BRIMVALE.CFG", 0644), 0);
   FileHandle h = -1;
-  OpenFileReadOnly("BRIMVALE.CFG", h);
+  OpenFileReadOnly(files, "BRIMVALE.CFG", h);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(LastErrorNumber(), 75);
-  OpenFile("BRIMVALE.CFG", h);
-  ASSERT_GE(h, 5) << LastFailureText();
+  EXPECT_EQ(LastErrorNumber(files), 75);
+  OpenFile(files, "BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText(files);
   std::string scratch(80, ' ');
-  EXPECT_EQ(ReadLine(h, scratch), "");
-  EXPECT_NE(LastErrorNumber(), 0);
-  CloseFile(h);
+  EXPECT_EQ(ReadLine(files, h, scratch), "");
+  EXPECT_NE(LastErrorNumber(files), 0);
+  CloseFile(files, h);
 }
 
 // A link the running user owns is followed for reading and writing, and stays a link.
@@ -604,24 +604,24 @@ TEST_F(FilesTest, LinksOfTheRunningUserAreFollowed) {
   WriteFileBytes("shared/brimvale.cfg", "Board\r\n", 0640);
   fs::create_symlink("shared/brimvale.cfg", "BRIMVALE.CFG");
   FileHandle h = -1;
-  OpenFileReadOnly("BRIMVALE.CFG", h);
-  ASSERT_GE(h, 5) << LastFailureText();
-  CloseFile(h);
-  OpenFile("BRIMVALE.CFG", h);
-  ASSERT_GE(h, 5) << LastFailureText();
-  CloseFile(h);
-  CheckReplaceable("BRIMVALE.CFG");
-  EXPECT_EQ(LastErrorNumber(), 0);
-  ReplaceFile("BRIMVALE.CFG", "New\r\n");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  OpenFileReadOnly(files, "BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText(files);
+  CloseFile(files, h);
+  OpenFile(files, "BRIMVALE.CFG", h);
+  ASSERT_GE(h, 5) << LastFailureText(files);
+  CloseFile(files, h);
+  CheckReplaceable(files, "BRIMVALE.CFG");
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  ReplaceFile(files, "BRIMVALE.CFG", "New\r\n");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_TRUE(fs::is_symlink("BRIMVALE.CFG"));
   EXPECT_EQ(ReadFileBytes("shared/brimvale.cfg"), "New\r\n");
   EXPECT_EQ(ModeOf("shared/brimvale.cfg"), 0640u);
   EXPECT_EQ(Listing("shared"), "brimvale.cfg");
   // A link that leads nowhere is not followed: the new file takes its place.
   fs::create_symlink("shared/gone.dat", "DOORINFO.DAT");
-  ReplaceFile("DOORINFO.DAT", "table");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "DOORINFO.DAT", "table");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_FALSE(fs::is_symlink("DOORINFO.DAT"));
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "table");
   EXPECT_FALSE(fs::exists("shared/gone.dat"));
@@ -629,18 +629,20 @@ TEST_F(FilesTest, LinksOfTheRunningUserAreFollowed) {
 
 // --- FatalStop -----------------------------------------------------------------------------
 
-using FatalStopTest = FilesTest;
+// The stop comes back to main, which shows the last picture as it gives the screen back.
+class FatalStopTest : public FilesTest {
+ protected:
+  platform::MemoryConsole console_;
+  TextScreen screen{console_.Bind()};
+};
 
 TEST_F(FatalStopTest, Code1ShowsTheMissingLibraryMessageOnRow1) {
-  SetColor(15, 1);
-  PutText("old picture", 10, 10, 0x4F);
-  try {
-    FatalStop(1);
-    FAIL() << "returned";
-  } catch (const platform::ProgramEnded& end) {
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.message, "");
-  }
+  SetColor(screen, 15, 1);
+  PutText(screen, "old picture", 10, 10, 0x4F);
+  const Stop end = FatalStop(screen, files, 1);
+  GiveBack(screen);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(end.message, "");
   const std::string message = "BRIMVALE.SLB file does not exist and is needed to run.";
   const auto& cells = console_.shown.cells;
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -658,17 +660,14 @@ TEST_F(FatalStopTest, Code1ShowsTheMissingLibraryMessageOnRow1) {
 }
 
 TEST_F(FatalStopTest, Code0LeavesTheScreenAndNamesTheFailureOnStandardError) {
-  PutText("Saving the configuration...", 20, 3, 0x1F);
-  const platform::ScreenImage before = Screen();
+  PutText(screen, "Saving the configuration...", 20, 3, 0x1F);
+  const platform::ScreenImage before = screen.image;
   FileHandle h = 0;
-  OpenFile("NODIR\\BRIMVALE.CFG", h);
-  try {
-    FatalStop(0, "cannot save the configuration");
-    FAIL() << "returned";
-  } catch (const platform::ProgramEnded& end) {
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.message, "bh_setup: cannot save the configuration: NODIR\\BRIMVALE.CFG: No such folder");
-  }
+  OpenFile(files, "NODIR\\BRIMVALE.CFG", h);
+  const Stop end = FatalStop(screen, files, 0, "cannot save the configuration");
+  GiveBack(screen);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(end.message, "bh_setup: cannot save the configuration: NODIR\\BRIMVALE.CFG: No such folder");
   for (std::size_t i = 0; i < before.cells.size(); ++i) {
     EXPECT_EQ(console_.shown.cells[i].ch, before.cells[i].ch) << i;
     EXPECT_EQ(console_.shown.cells[i].attr, before.cells[i].attr) << i;

@@ -62,16 +62,16 @@ TEST_F(WindowsFilesTest, MissingFileFolderAndDriveAreToldApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileHandle h = 7;
-    OpenFile(c.name, h);
+    OpenFile(files, c.name, h);
     EXPECT_EQ(h, -1);
-    EXPECT_EQ(LastErrorNumber(), c.number);
+    EXPECT_EQ(LastErrorNumber(files), c.number);
     if (c.number == 76) {
-      CreateEmptyFile(c.name);
-      EXPECT_EQ(LastErrorNumber(), 76);
-      EXPECT_EQ(FileExists(c.name), 0);
-      EXPECT_EQ(LastErrorNumber(), 76);
-      ReplaceFile(c.name, "x");
-      EXPECT_EQ(LastErrorNumber(), 76);
+      CreateEmptyFile(files, c.name);
+      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(FileExists(files, c.name), 0);
+      EXPECT_EQ(LastErrorNumber(files), 76);
+      ReplaceFile(files, c.name, "x");
+      EXPECT_EQ(LastErrorNumber(files), 76);
     }
   }
   EXPECT_EQ(ReadFileBytes("GAME/DATA.DAT"), "x");
@@ -87,42 +87,42 @@ TEST_F(WindowsFilesTest, DriveLettersAndLetterCaseAreTheSystemsOwn) {
   for (const std::string& name : {full + "\\GAME\\NODES\\DOORINFO.DAT", full + "/game/nodes/doorinfo.dat",
                                   std::string("game\\NODES\\doorinfo.DAT")}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(FileExists(name), -1);
+    EXPECT_EQ(FileExists(files, name), -1);
     FileHandle h = Open(name);
-    ASSERT_NE(h, -1) << LastFailureText();
+    ASSERT_NE(h, -1) << LastFailureText(files);
     std::string text(5, ' ');
-    ReadBytes(h, text);
+    ReadBytes(files, h, text);
     EXPECT_EQ(text, "table");
-    CloseFile(h);
+    CloseFile(files, h);
   }
   // The drive letter in lower case, too.
   std::string lower = full;
   lower[0] = static_cast<char>(lower[0] | 0x20);
-  EXPECT_EQ(FileExists(lower + "\\GAME\\NODES\\*.DAT"), -1);
+  EXPECT_EQ(FileExists(files, lower + "\\GAME\\NODES\\*.DAT"), -1);
 }
 
 TEST_F(WindowsFilesTest, BytesGoThroughUnchanged) {
   // No text mode: CR LF stays CR LF, 0x1A is a byte like any other.
   const std::string bytes = "AB\r\nC\x1a\r\nD\rEF\n\x1aG";
-  CreateEmptyFile("TEXT.DAT");
+  CreateEmptyFile(files, "TEXT.DAT");
   FileHandle h = Open("TEXT.DAT");
   ASSERT_NE(h, -1);
-  WriteText(h, bytes);
-  EXPECT_EQ(LastErrorNumber(), 0);
-  CloseFile(h);
+  WriteText(files, h, bytes);
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  CloseFile(files, h);
   EXPECT_EQ(ReadFileBytes("TEXT.DAT"), bytes);
 
   h = Open("TEXT.DAT");
   std::string scratch(80, ' ');
-  EXPECT_EQ(ReadLine(h, scratch), "AB");
-  EXPECT_EQ(ReadLine(h, scratch), "C");  // the 0x1A before the line end is dropped
-  EXPECT_EQ(ReadLine(h, scratch), "D");  // a CR alone ends a line; the byte after it stays
-  EXPECT_EQ(ReadLine(h, scratch), "EF");  // so does an LF alone
-  EXPECT_EQ(ReadLine(h, scratch), "\x1aG");
-  EXPECT_EQ(LastErrorNumber(), 0);
-  EXPECT_EQ(ReadLine(h, scratch), "");
-  EXPECT_EQ(LastErrorNumber(), 62);
-  CloseFile(h);
+  EXPECT_EQ(ReadLine(files, h, scratch), "AB");
+  EXPECT_EQ(ReadLine(files, h, scratch), "C");  // the 0x1A before the line end is dropped
+  EXPECT_EQ(ReadLine(files, h, scratch), "D");  // a CR alone ends a line; the byte after it stays
+  EXPECT_EQ(ReadLine(files, h, scratch), "EF");  // so does an LF alone
+  EXPECT_EQ(ReadLine(files, h, scratch), "\x1aG");
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  EXPECT_EQ(ReadLine(files, h, scratch), "");
+  EXPECT_EQ(LastErrorNumber(files), 62);
+  CloseFile(files, h);
 }
 
 TEST_F(WindowsFilesTest, RecordsLieAtTheirOffsets) {
@@ -131,18 +131,18 @@ TEST_F(WindowsFilesTest, RecordsLieAtTheirOffsets) {
   WriteFileBytes("TABLE.DAT", bytes);
   FileHandle h = Open("TABLE.DAT");
   std::vector<std::uint8_t> record(46);
-  ReadRecord(h, record, 3, 46);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReadRecord(files, h, record, 3, 46);
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(record.front(), 92);
   EXPECT_EQ(record.back(), 137);
   std::vector<std::uint8_t> blank(46, 0x20);
-  WriteRecord(h, blank, 6, 46);  // past the end: the gap is the system's
-  EXPECT_EQ(LastErrorNumber(), 0);
-  ReadRecord(h, record, 5, 46);
-  EXPECT_EQ(LastErrorNumber(), 0);
-  ReadRecord(h, record, 7, 46);
-  EXPECT_EQ(LastErrorNumber(), 62);
-  CloseFile(h);
+  WriteRecord(files, h, blank, 6, 46);  // past the end: the gap is the system's
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  ReadRecord(files, h, record, 5, 46);
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  ReadRecord(files, h, record, 7, 46);
+  EXPECT_EQ(LastErrorNumber(files), 62);
+  CloseFile(files, h);
   std::string after = ReadFileBytes("TABLE.DAT").value_or("");
   ASSERT_EQ(after.size(), 46u * 6);
   EXPECT_EQ(after.substr(0, bytes.size()), bytes);
@@ -153,14 +153,14 @@ TEST_F(WindowsFilesTest, ReadOnlyAttributeIsRespected) {
   WriteFileBytes("LOCKED.CFG", "keep");
   MakeReadOnly("LOCKED.CFG");
   FileHandle h = 7;
-  OpenFile("LOCKED.CFG", h);
+  OpenFile(files, "LOCKED.CFG", h);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(LastErrorNumber(), 75);
-  CreateEmptyFile("LOCKED.CFG");
-  EXPECT_EQ(LastErrorNumber(), 87);
-  ReplaceFile("LOCKED.CFG", "new");
-  EXPECT_EQ(LastErrorNumber(), 87);
-  EXPECT_EQ(FileExists("LOCKED.CFG"), -1);  // it is still a file to FileExists
+  EXPECT_EQ(LastErrorNumber(files), 75);
+  CreateEmptyFile(files, "LOCKED.CFG");
+  EXPECT_EQ(LastErrorNumber(files), 87);
+  ReplaceFile(files, "LOCKED.CFG", "new");
+  EXPECT_EQ(LastErrorNumber(files), 87);
+  EXPECT_EQ(FileExists(files, "LOCKED.CFG"), -1);  // it is still a file to FileExists
   SetFileAttributesA("LOCKED.CFG", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFileBytes("LOCKED.CFG"), "keep");
 }
@@ -170,16 +170,16 @@ TEST_F(WindowsFilesTest, SharingViolationIs86) {
   OtherProgram game("BUSY.DAT", 0);  // holds it without sharing
   ASSERT_NE(game.h, INVALID_HANDLE_VALUE);
   FileHandle h = 7;
-  OpenFile("BUSY.DAT", h);
+  OpenFile(files, "BUSY.DAT", h);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(LastErrorNumber(), 86);
-  EXPECT_NE(LastFailureText().find("BUSY.DAT: "), std::string::npos);
-  EXPECT_EQ(LastFailureText().find_first_of("\r\n"), std::string::npos);
-  CreateEmptyFile("BUSY.DAT");
-  EXPECT_EQ(LastErrorNumber(), 86);
-  ReplaceFile("BUSY.DAT", "new");
-  EXPECT_EQ(LastErrorNumber(), 86);
-  EXPECT_EQ(FileExists("BUSY.DAT"), -1);
+  EXPECT_EQ(LastErrorNumber(files), 86);
+  EXPECT_NE(LastFailureText(files).find("BUSY.DAT: "), std::string::npos);
+  EXPECT_EQ(LastFailureText(files).find_first_of("\r\n"), std::string::npos);
+  CreateEmptyFile(files, "BUSY.DAT");
+  EXPECT_EQ(LastErrorNumber(files), 86);
+  ReplaceFile(files, "BUSY.DAT", "new");
+  EXPECT_EQ(LastErrorNumber(files), 86);
+  EXPECT_EQ(FileExists(files, "BUSY.DAT"), -1);
   CloseHandle(game.h);
   game.h = INVALID_HANDLE_VALUE;
   EXPECT_EQ(ReadFileBytes("BUSY.DAT"), "held");
@@ -187,7 +187,7 @@ TEST_F(WindowsFilesTest, SharingViolationIs86) {
   OtherProgram sharing("BUSY.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
   h = Open("BUSY.DAT");
   EXPECT_NE(h, -1);
-  CloseFile(h);
+  CloseFile(files, h);
 }
 
 TEST_F(WindowsFilesTest, LockViolationIs85) {
@@ -199,32 +199,32 @@ TEST_F(WindowsFilesTest, LockViolationIs85) {
   FileHandle h = Open("NODES.DAT");
   ASSERT_NE(h, -1);
   std::vector<std::uint8_t> record(46);
-  ReadRecord(h, record, 1, 46);
-  EXPECT_EQ(LastErrorNumber(), 0);
-  ReadRecord(h, record, 2, 46);
-  EXPECT_EQ(LastErrorNumber(), 85);
-  WriteRecord(h, record, 2, 46);
-  EXPECT_EQ(LastErrorNumber(), 85);
-  CloseFile(h);
+  ReadRecord(files, h, record, 1, 46);
+  EXPECT_EQ(LastErrorNumber(files), 0);
+  ReadRecord(files, h, record, 2, 46);
+  EXPECT_EQ(LastErrorNumber(files), 85);
+  WriteRecord(files, h, record, 2, 46);
+  EXPECT_EQ(LastErrorNumber(files), 85);
+  CloseFile(files, h);
   UnlockFile(game.h, 46, 0, 46, 0);
 }
 
 TEST_F(WindowsFilesTest, ReplaceFileLeavesNoTemporaryFileAndKeepsTheOldOnFailure) {
   WriteFileBytes("BRIMVALE.CFG", "old");
-  ReplaceFile("brimvale.cfg", "new\r\n");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "brimvale.cfg", "new\r\n");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "new\r\n");
-  ReplaceFile("NEW.CFG", "made");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "NEW.CFG", "made");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(ReadFileBytes("NEW.CFG"), "made");
   {
     // Held open by a program that lets others read and write it but not replace it.
     OtherProgram game("BRIMVALE.CFG", FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ReplaceFile("BRIMVALE.CFG", "lost");
-    EXPECT_NE(LastErrorNumber(), 0);
+    ReplaceFile(files, "BRIMVALE.CFG", "lost");
+    EXPECT_NE(LastErrorNumber(files), 0);
     // In use, which Windows words as "access denied": told as the sharing violation it is,
     // not taken for a folder that refuses the rename (which would write the file in place).
-    EXPECT_EQ(LastErrorNumber(), 86);
+    EXPECT_EQ(LastErrorNumber(files), 86);
   }
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "new\r\n");
   std::vector<std::string> names;
@@ -248,8 +248,8 @@ TEST_F(WindowsFilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
     // A save still running, whose handle shares everything (as CreateTempBeside's does).
     OtherProgram save(".DOORINFO.DAT.held12", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     ASSERT_NE(save.h, INVALID_HANDLE_VALUE);
-    ReplaceFile("DOORINFO.DAT", "new");
-    EXPECT_EQ(LastErrorNumber(), 0) << LastFailureText();
+    ReplaceFile(files, "DOORINFO.DAT", "new");
+    EXPECT_EQ(LastErrorNumber(files), 0) << LastFailureText(files);
   }
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "new");
   std::vector<std::string> names;
@@ -259,8 +259,8 @@ TEST_F(WindowsFilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
                                              ".DOORINFO.DAT.held12", ".OTHER.DAT.abc123", "DOORINFO.DAT",
                                              "DOORINFO.DAT.abc123"}));
   // Once let go, the held one is stale too.
-  ReplaceFile("DOORINFO.DAT", "newer");
-  EXPECT_EQ(LastErrorNumber(), 0);
+  ReplaceFile(files, "DOORINFO.DAT", "newer");
+  EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "newer");
 }
@@ -269,15 +269,15 @@ TEST_F(WindowsFilesTest, HandlesAndWildcards) {
   fs::create_directory("SUB.DAT");
   WriteFileBytes("HIDDEN.DAT", "h");
   SetFileAttributesA("HIDDEN.DAT", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  EXPECT_EQ(FileExists("*.DAT"), -1);
-  EXPECT_EQ(FileExists("H?DDEN.*"), -1);
-  EXPECT_EQ(FileExists("SUB.DAT"), 0);  // folders never match
-  EXPECT_EQ(FileExists("S*.DAT"), 0);
-  EXPECT_EQ(LastErrorNumber(), 53);
+  EXPECT_EQ(FileExists(files, "*.DAT"), -1);
+  EXPECT_EQ(FileExists(files, "H?DDEN.*"), -1);
+  EXPECT_EQ(FileExists(files, "SUB.DAT"), 0);  // folders never match
+  EXPECT_EQ(FileExists(files, "S*.DAT"), 0);
+  EXPECT_EQ(LastErrorNumber(files), 53);
   SetFileAttributesA("HIDDEN.DAT", FILE_ATTRIBUTE_NORMAL);
 
-  CloseFile(2);
-  EXPECT_EQ(LastErrorNumber(), 52);
+  CloseFile(files, 2);
+  EXPECT_EQ(LastErrorNumber(files), 52);
   std::vector<FileHandle> open;
   for (int i = 0; i < 64; ++i) {
     FileHandle h = Open("HIDDEN.DAT");
@@ -285,9 +285,9 @@ TEST_F(WindowsFilesTest, HandlesAndWildcards) {
     open.push_back(h);
   }
   EXPECT_EQ(Open("HIDDEN.DAT"), -1);
-  EXPECT_EQ(LastErrorNumber(), 78);
-  for (FileHandle h : open) CloseFile(h);
-  EXPECT_EQ(LastErrorNumber(), 0);
+  EXPECT_EQ(LastErrorNumber(files), 78);
+  for (FileHandle h : open) CloseFile(files, h);
+  EXPECT_EQ(LastErrorNumber(files), 0);
 }
 
 }  // namespace

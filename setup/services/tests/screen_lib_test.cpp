@@ -23,6 +23,7 @@
 #include "services/files.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
+#include "testing/program_under_test.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"
 
@@ -60,29 +61,19 @@ void MakeSocket(const std::string& name) {
 }
 #endif
 
-class ShowScreenTest : public ::testing::Test {
+class ShowScreenTest : public ::testing::Test, public test_support::ProgramUnderTest {
  protected:
   // The installed library is never looked at unless a test puts one in its data folder.
-  void SetUp() override {
-    test_support::ResetProgramState(console_);
-    SetVariable(kDataFolderVariable, data_.path().string());
-  }
-  void TearDown() override {
-    test_support::ResetProgramState(console_);
-    UnsetVariable(kDataFolderVariable);
-  }
-  // The program's message when it ends; "returned" when ShowScreen came back.
-  static std::string EndMessage(int screen) {
-    try {
-      ShowScreen(screen, 0);
-    } catch (const platform::ProgramEnded& end) {
-      return end.message;
-    }
-    return "returned";
+  void SetUp() override { SetVariable(kDataFolderVariable, data_.path().string()); }
+  void TearDown() override { UnsetVariable(kDataFolderVariable); }
+  // The message of the stop ShowScreen hands back; "returned" when it came back.
+  std::string EndMessage(int screen) {
+    ShowScreen(screen, 0);
+    return Stopped() ? LastStop()->message : "returned";
   }
   static void Write(const std::string& name, const std::string& bytes) { test_support::WriteFileBytes(name, bytes); }
   // The screen as it stands, to compare whole pictures.
-  static std::string Picture() {
+  std::string Picture() {
     std::string s;
     for (const platform::Cell& c : Screen().cells) s += {static_cast<char>(c.ch), static_cast<char>(c.attr)};
     return s;
@@ -90,7 +81,6 @@ class ShowScreenTest : public ::testing::Test {
 
   test_support::CurrentTempFolder dir_{"screen_lib_test"};
   test_support::TempFolder data_{"screen_lib_data"};
-  platform::MemoryConsole console_;
 };
 
 TEST_F(ShowScreenTest, DrawsTheNumberedScreen) {
@@ -119,12 +109,9 @@ TEST_F(ShowScreenTest, ClearsFirstOnlyWhenAsked) {
 
 TEST_F(ShowScreenTest, MissingLibraryStopsWithItsMessageOnRow1) {
   PutText("old picture", 10, 10, 0x1F);
-  try {
-    ShowScreen(51, 0);
-    FAIL() << "ShowScreen came back without a library";
-  } catch (const platform::ProgramEnded& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  ShowScreen(51, 0);
+  ASSERT_TRUE(Stopped()) << "ShowScreen came back without a library";
+  EXPECT_EQ(LastStop()->status, 0);
   EXPECT_EQ(RowText(1), std::string("BRIMVALE.SLB file does not exist and is needed to run.") + std::string(26, ' '));
   EXPECT_EQ(RowText(10, 10, 20), std::string(11, ' '));
 }
@@ -143,9 +130,10 @@ TEST_F(ShowScreenTest, LibraryThatCannotBeOpenedStopsWithoutDrawing) {
   const std::string reason = "Not a regular file";
 #endif
   const std::string before = Picture();
-  EXPECT_THROW(ShowScreen(1, 0), platform::ProgramEnded);
+  ShowScreen(1, 0);
+  EXPECT_TRUE(Stopped());
   EXPECT_EQ(Picture(), before);
-  test_support::ResetProgramState(console_);
+  Restart();
   EXPECT_EQ(EndMessage(1), "bh_setup: screen library not opened: BRIMVALE.SLB: " + reason);
 #ifdef _WIN32
   CloseHandle(game);
@@ -170,7 +158,7 @@ TEST_F(ShowScreenTest, ReadOnlyLibraryOrALinkToASharedCopyIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::ResetProgramState(console_);
+    Restart();
     for (const char* name : {"BRIMVALE.SLB", "brimvale.slb"}) {
 #ifdef _WIN32
       // A read-only file cannot be removed there.
@@ -192,7 +180,7 @@ TEST_F(ShowScreenTest, DataFolderLibraryOnlyWhenTheGameFolderHasNone) {
   ShowScreen(1, 0);
   EXPECT_EQ(RowText(5, 10, 11), "Ho");
 
-  test_support::ResetProgramState(console_);
+  Restart();
   Write("brimvale.slb", ScreenLibraryBytes({{1, kHi}}));
   ShowScreen(1, 0);
   EXPECT_EQ(RowText(5, 10, 11), "Hi");

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 #include "testing/setup_support.h"
@@ -59,15 +58,14 @@ std::string Describe(const platform::ScreenImage& image, int index) {
 
 class ScreenWalk : public ::testing::TestWithParam<WalkCase> {
  protected:
-  void SetUp() override { test_support::ResetProgramState(console_); }
-  platform::MemoryConsole console_;
+  services::TextScreen screen_;  // a fresh screen: blank, light grey on black
 };
 
 TEST_P(ScreenWalk, DrawsExactlyTheExpectedCells) {
   const WalkCase& c = GetParam();
-  services::DrawScreenData(c.data);
+  services::DrawScreenData(screen_, c.data);
   const platform::ScreenImage want = Expected(c.runs);
-  const platform::ScreenImage& got = services::Screen();
+  const platform::ScreenImage& got = screen_.image;
   for (int i = 0; i < 2000; ++i) {
     const Cell& a = got.cells[static_cast<std::size_t>(i)];
     const Cell& b = want.cells[static_cast<std::size_t>(i)];
@@ -135,12 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Data of the largest length the library can give, all blank runs and positions, stays
 // within the grid and keeps the column bounded.
 TEST(ScreenWalkLimits, LongDataStaysOnTheGrid) {
-  platform::MemoryConsole console;
-  test_support::ResetProgramState(console);
+  services::TextScreen screen;
   std::string data = Esc('P', {25, 255}) + Esc('F', {15});
   while (data.size() + 3 <= 0xFFFF) data += Esc('J', {255});
-  services::DrawScreenData(data);
-  for (const Cell& cell : services::Screen().cells) ASSERT_EQ(cell.attr, 7);
+  services::DrawScreenData(screen, data);
+  for (const Cell& cell : screen.image.cells) ASSERT_EQ(cell.attr, 7);
 }
 
 }  // namespace

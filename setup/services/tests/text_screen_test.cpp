@@ -79,7 +79,7 @@ TEST_F(TextScreenTest, PutTextTable) {
     Screen().cursor_row = 7;
     Screen().cursor_col = 9;
     PutText(c.text, c.row, c.column, c.attribute);
-    auto ends = [](int row) { return RowText(row, 1, 3) + "|" + RowText(row, 76, 80); };
+    auto ends = [this](int row) { return RowText(row, 1, 3) + "|" + RowText(row, 76, 80); };
     EXPECT_EQ(ends(1), c.row1);
     EXPECT_EQ(ends(2), c.row2);
     EXPECT_EQ(ends(25), c.row25);
