@@ -30,16 +30,16 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_support::EnterPrivateFolder("config_file_fuzz");
-  static platform::MemoryConsole console;
-  services::UseConsole(console.Bind());
-  services::ResetFileServices();
+  platform::MemoryConsole console;
+  services::Services sv;
+  sv.screen.console = console.Bind();
   {
     std::ofstream out("BRIMVALE.CFG", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   config::DoorConfig cfg;
   std::string problem;
-  Check(config::LoadConfig(cfg, problem) && problem.empty());
+  Check(config::LoadConfig(sv.files, cfg, problem) && problem.empty());
   for (int n = 1; n <= 14; ++n) {
     Check(cfg[n].size() <= 80);
     Check(cfg[n].find_first_of("\r\n") == std::string::npos);
@@ -48,24 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (config::SavesAsOlderLayout(cfg)) return 0;  // the editor goes to setting 7 instead
 
   config::DoorConfig saved = cfg;
-  try {
-    config::SaveConfig(saved);
-  } catch (const platform::ProgramEnded&) {
-    std::abort();
-  }
+  Check(!config::SaveConfig(sv, saved));
   const std::string first = FileBytes();
   config::DoorConfig again;
-  Check(config::LoadConfig(again, problem) && problem.empty());
+  Check(config::LoadConfig(sv.files, again, problem) && problem.empty());
   for (int n = 1; n <= 14; ++n) {
     const std::string want = n == 4 ? (saved[4] == "LOG" ? "Y" : "N") : saved[n];
     Check(again[n] == want);
     Check(n == 4 || saved[n] == config::StoredForm(cfg[n]));
   }
-  try {
-    config::SaveConfig(again);
-  } catch (const platform::ProgramEnded&) {
-    std::abort();
-  }
+  Check(!config::SaveConfig(sv, again));
   Check(FileBytes() == first);
   return 0;
 }

@@ -45,9 +45,8 @@ bool InWindow(int row, int col) { return row >= 3 && row <= 19 && col >= 8 && co
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_support::EnterPrivateFolder("node_editor_fuzz");
   static const std::string library = test_support::NodeTestLibraryBytes();
-  static platform::MemoryConsole console;
-  console = platform::MemoryConsole{};
-  test_support::ResetProgramState(console);
+  platform::MemoryConsole console;
+  test_support::TestSetup setup(console);
   {
     std::ofstream out("BRIMVALE.SLB", std::ios::binary | std::ios::trunc);
     out.write(library.data(), static_cast<std::streamsize>(library.size()));
@@ -68,16 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (; at < size; ++at) console.keys.push_back(kKeys[data[at] % std::size(kKeys)]);
   console.keys.push_back(key::kEscape);
   console.keys.push_back(key::kEscape);
-  test_support::PaintPattern();
-  const platform::ScreenImage before = services::Screen();
+  test_support::PaintPattern(setup.Image());
+  const platform::ScreenImage before = setup.Image();
   bool opened = false;
-  try {
-    opened = nodes::EditNodeTable("DOORINFO.DAT", (data[0] & 1) ? "PCBoard" : "Wildcat");
-  } catch (...) {
-    std::abort();  // the keys ran out or the program ended: the editor did not come back
-  }
+  // A stop means the keys ran out or the program ended: the editor did not come back.
+  Check(!nodes::EditNodeTable(setup.sv, setup.node_painter, "DOORINFO.DAT",
+                              (data[0] & 1) ? "PCBoard" : "Wildcat", opened));
   Check(opened);
-  const platform::ScreenImage& now = services::Screen();
+  const platform::ScreenImage& now = setup.Image();
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       if (InHelpArea(row, col) && !InWindow(row, col)) continue;

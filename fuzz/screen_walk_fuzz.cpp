@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console/memory_console.h"
 #include "services/screen_lib.h"
 #include "services/text_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static platform::MemoryConsole console;
-  services::UseConsole(console.Bind());
-  services::DrawScreenData(std::string_view(reinterpret_cast<const char*>(data), size));
+  services::TextScreen screen;
+  services::DrawScreenData(screen, std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

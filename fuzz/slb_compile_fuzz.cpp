@@ -77,12 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(listed || s.data.empty());
   }
 
-  static platform::MemoryConsole console;
-  services::UseConsole(console.Bind());
+  services::TextScreen text_screen;
   for (std::size_t k = 0; k < screens.size(); ++k) {
-    platform::ScreenImage& screen = services::Screen();
+    platform::ScreenImage& screen = text_screen.image;
     for (platform::Cell& c : screen.cells) c = platform::Cell{0xFE, 0xEE};
-    services::DrawScreenData(screens[k].data);
+    services::DrawScreenData(text_screen, screens[k].data);
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         const platform::Cell& c = screen.cells[static_cast<std::size_t>((row - 1) * 80 + (col - 1))];

@@ -134,67 +134,79 @@ const BoardType kBoards[18] = {
     {"PowerBBS", "DOOR.SYS", ""},          {"Powerboard", "DOOR.SYS", ""},  {"Renegade", "DOOR.SYS", ""},
 };
 
+services::TextScreen g_screen;  // the demo's one screen
 std::array<std::string, 14> values;
 int current = 0;
 int cursor_col = 0;
+
+[[noreturn]] void Quit() {
+  services::GiveBack(g_screen);
+  std::exit(0);
+}
+
+services::KeyCode NextKey() {
+  services::KeyCode k = 0;
+  if (services::ReadKey(g_screen, k)) Quit();
+  return k;
+}
 
 int RestingAttr(int s) { return s == 10 ? kFolderAttr : kFieldAttr; }
 
 void DrawField(int s, int attr) {
   std::string shown = values[static_cast<std::size_t>(s)];
   shown.resize(static_cast<std::size_t>(kSettings[s].width), ' ');
-  services::PutText(shown, kSettings[s].row, kFieldCol, attr);
+  services::PutText(g_screen, shown, kSettings[s].row, kFieldCol, attr);
 }
 
 void DrawHelp() {
-  services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);  // blank, colours kept
+  services::ScrollDown(g_screen, kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);  // blank, colours kept
   std::string first = std::to_string(current + 1) + "  " + kSettings[current].label;
   if (current == 4) first += ": type the name or a number        * with CALLINFO.BBS";
-  services::PutText(first, kHelpTop, kHelpLeft + 1, 255);
+  services::PutText(g_screen, first, kHelpTop, kHelpLeft + 1, 255);
   const char* text = kSettings[current].help;
   for (int row = kHelpTop + 1; *text; ++row) {
     const char* end = std::strchr(text, '\n');
     std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
-    services::PutText(std::string(text, length), row, kHelpLeft + 1, 255);
+    services::PutText(g_screen, std::string(text, length), row, kHelpLeft + 1, 255);
     text += length + (end ? 1 : 0);
   }
 }
 
 void DrawBox(int top, int left, int bottom, int right, int attr, bool twin) {
   const std::string h(static_cast<std::size_t>(right - left - 1), twin ? '\xCD' : '\xC4');
-  services::PutText((twin ? "\xC9" : "\xDA") + h + (twin ? "\xBB" : "\xBF"), top, left, attr);
+  services::PutText(g_screen, (twin ? "\xC9" : "\xDA") + h + (twin ? "\xBB" : "\xBF"), top, left, attr);
   for (int r = top + 1; r < bottom; ++r) {
-    services::PutText(twin ? "\xBA" : "\xB3", r, left, attr);
-    services::PutText(std::string(static_cast<std::size_t>(right - left - 1), ' '), r, left + 1, attr);
-    services::PutText(twin ? "\xBA" : "\xB3", r, right, attr);
+    services::PutText(g_screen, twin ? "\xBA" : "\xB3", r, left, attr);
+    services::PutText(g_screen, std::string(static_cast<std::size_t>(right - left - 1), ' '), r, left + 1, attr);
+    services::PutText(g_screen, twin ? "\xBA" : "\xB3", r, right, attr);
   }
-  services::PutText((twin ? "\xC8" : "\xC0") + h + (twin ? "\xBC" : "\xD9"), bottom, left, attr);
+  services::PutText(g_screen, (twin ? "\xC8" : "\xC0") + h + (twin ? "\xBC" : "\xD9"), bottom, left, attr);
 }
 
 void DrawScreen() {
-  services::SetColor(7, 0);
-  services::ClearScreen();
-  services::PutText("Brimvale Hoard  Door Setup", 1, 28, kTitleAttr);
+  services::SetColor(g_screen, 7, 0);
+  services::ClearScreen(g_screen);
+  services::PutText(g_screen, "Brimvale Hoard  Door Setup", 1, 28, kTitleAttr);
   for (int s = 0; s < 14; ++s) {
     std::string number = std::to_string(s + 1);
     if (number.size() < 2) number = " " + number;
-    services::PutText(number + " " + kSettings[s].label + " ", kSettings[s].row, 2, kLabelAttr);
+    services::PutText(g_screen, number + " " + kSettings[s].label + " ", kSettings[s].row, 2, kLabelAttr);
     const int dots_from = 5 + static_cast<int>(std::strlen(kSettings[s].label));
-    services::PutText(std::string(static_cast<std::size_t>(kFieldCol - 2 - dots_from), '.'), kSettings[s].row,
+    services::PutText(g_screen, std::string(static_cast<std::size_t>(kFieldCol - 2 - dots_from), '.'), kSettings[s].row,
                       dots_from, kDotsAttr);
     DrawField(s, RestingAttr(s));
   }
-  services::PutText("\xC4\xC4 game rules \xC4\xC4\xC4\xC4\xC4\xC4", 13, 5, kFrameAttr);
+  services::PutText(g_screen, "\xC4\xC4 game rules \xC4\xC4\xC4\xC4\xC4\xC4", 13, 5, kFrameAttr);
   DrawBox(17, 3, 23, 78, kFrameAttr, false);
-  services::PutText("\xB4 Help \xC3", 17, 5, kFrameAttr);
+  services::PutText(g_screen, "\xB4 Help \xC3", 17, 5, kFrameAttr);
   for (int r = kHelpTop; r <= kHelpBottom; ++r)
-    services::PutText(std::string(kHelpRight - kHelpLeft + 1, ' '), r, kHelpLeft, kHelpAttr);
-  services::PutText("Enter or \x19 next setting     \x18 previous setting     Esc leave setup", 24, 9, kLabelAttr);
+    services::PutText(g_screen, std::string(kHelpRight - kHelpLeft + 1, ' '), r, kHelpLeft, kHelpAttr);
+  services::PutText(g_screen, "Enter or \x19 next setting     \x18 previous setting     Esc leave setup", 24, 9, kLabelAttr);
 }
 
 void PlaceCursor() {
-  services::Screen().cursor_row = kSettings[current].row;
-  services::Screen().cursor_col = kFieldCol + cursor_col;
+  g_screen.image.cursor_row = kSettings[current].row;
+  g_screen.image.cursor_col = kFieldCol + cursor_col;
 }
 
 // The board picker of setting 5: a board number fills in the board's settings.
@@ -228,58 +240,58 @@ std::string NodeLine(int node) {
 }
 
 void NodeHelp() {
-  services::ScrollDown(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);
-  services::PutText("Node table: one row for each node of your board, 250 in all.", kHelpTop, kHelpLeft + 1, 255);
-  services::PutText("\x18 \x19 one node up or down     Home first node     End last node", kHelpTop + 1,
+  services::ScrollDown(g_screen, kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);
+  services::PutText(g_screen, "Node table: one row for each node of your board, 250 in all.", kHelpTop, kHelpLeft + 1, 255);
+  services::PutText(g_screen, "\x18 \x19 one node up or down     Home first node     End last node", kHelpTop + 1,
                     kHelpLeft + 1, 255);
-  services::PutText("Enter or Ins change the highlighted node    Esc back to the settings", kHelpTop + 2,
+  services::PutText(g_screen, "Enter or Ins change the highlighted node    Esc back to the settings", kHelpTop + 2,
                     kHelpLeft + 1, 255);
-  services::PutText("Each node you change is written to DOORINFO.DAT at once: there is", kHelpTop + 3,
+  services::PutText(g_screen, "Each node you change is written to DOORINFO.DAT at once: there is", kHelpTop + 3,
                     kHelpLeft + 1, 255);
-  services::PutText("nothing to save when you leave.", kHelpTop + 4, kHelpLeft + 1, 255);
+  services::PutText(g_screen, "nothing to save when you leave.", kHelpTop + 4, kHelpLeft + 1, 255);
 }
 
 // Up and Down move the highlight; past the first or last row the list scrolls a row.
 void NodeTable() {
-  services::SaveWindow(1, 1, 25, 80, saved_screen, 0);
+  services::SaveWindow(g_screen, 1, 1, 25, 80, saved_screen, 0);
   DrawBox(kWinTop, kWinLeft, kWinBottom, kWinRight, 0x0B, true);
-  services::PutText(" Node table  DOORINFO.DAT ", kWinTop, 27, 0x0E);
-  services::PutText("  Node \xB3 Port \xB3 IRQ \xB3 Drop-file folder", 4, kListLeft, 0x0B);
-  services::PutText("\xC7" + std::string(64, '\xC4') + "\xB6", 5, kWinLeft, 0x0B);
-  services::PutText(" \x18 \x19 Home End move   Enter change   Esc close ", kWinBottom, 15, 0x0B);
+  services::PutText(g_screen, " Node table  DOORINFO.DAT ", kWinTop, 27, 0x0E);
+  services::PutText(g_screen, "  Node \xB3 Port \xB3 IRQ \xB3 Drop-file folder", 4, kListLeft, 0x0B);
+  services::PutText(g_screen, "\xC7" + std::string(64, '\xC4') + "\xB6", 5, kWinLeft, 0x0B);
+  services::PutText(g_screen, " \x18 \x19 Home End move   Enter change   Esc close ", kWinBottom, 15, 0x0B);
   int first = 1, node = 1;
   auto paint = [&] {
     for (int i = 0; i < kListRows; ++i)
-      services::PutText(NodeLine(first + i), kListTop + i, kListLeft,
+      services::PutText(g_screen, NodeLine(first + i), kListTop + i, kListLeft,
                         first + i == node ? kNodeHighlight : kNodeNormal);
   };
   paint();
   NodeHelp();
-  services::HideCursor();
+  services::HideCursor(g_screen);
   for (;;) {
-    const services::KeyCode k = services::ReadKey();
+    const services::KeyCode k = NextKey();
     if (k == key::kEscape) break;
     const int row = kListTop + node - first;
     if (k == key::kDown && node < 250) {
-      services::PutText(NodeLine(node), row, kListLeft, kNodeNormal);
+      services::PutText(g_screen, NodeLine(node), row, kListLeft, kNodeNormal);
       ++node;
       if (node >= first + kListRows) {
         ++first;
-        services::ScrollUp(kListTop, kListLeft, kListTop + kListRows - 1, kListRight, 1, 0);
+        services::ScrollUp(g_screen, kListTop, kListLeft, kListTop + kListRows - 1, kListRight, 1, 0);
       }
-      services::PutText(NodeLine(node), kListTop + node - first, kListLeft, kNodeHighlight);
+      services::PutText(g_screen, NodeLine(node), kListTop + node - first, kListLeft, kNodeHighlight);
     } else if (k == key::kUp && node > 1) {
-      services::PutText(NodeLine(node), row, kListLeft, kNodeNormal);
+      services::PutText(g_screen, NodeLine(node), row, kListLeft, kNodeNormal);
       --node;
       if (node < first) {
         --first;
-        services::ScrollDown(kListTop, kListLeft, kListTop + kListRows - 1, kListRight, 1, 0);
+        services::ScrollDown(g_screen, kListTop, kListLeft, kListTop + kListRows - 1, kListRight, 1, 0);
       }
-      services::PutText(NodeLine(node), kListTop + node - first, kListLeft, kNodeHighlight);
+      services::PutText(g_screen, NodeLine(node), kListTop + node - first, kListLeft, kNodeHighlight);
     }
   }
-  services::RestoreWindow(1, 1, 25, 80, saved_screen, 0);
-  services::ShowCursor();
+  services::RestoreWindow(g_screen, 1, 1, 25, 80, saved_screen, 0);
+  services::ShowCursor(g_screen);
 }
 
 // --- plain ncurses back end -------------------------------------------------------------
@@ -314,7 +326,7 @@ void CursesPresent(void*, const platform::ScreenImage& image) {
 
 void CursesFlush(void*) { flushinp(); }
 
-platform::KeyCode CursesReadKey(void*) {
+platform::KeyCode CursesKey() {
   for (;;) {
     wint_t ch = 0;
     int r = get_wch(&ch);
@@ -332,13 +344,15 @@ platform::KeyCode CursesReadKey(void*) {
   }
 }
 
+bool CursesReadKey(void*, platform::KeyCode& key) {
+  key = CursesKey();
+  return true;
+}
+
 std::uint32_t CursesTicks(void*) { return 0; }
 void CursesWaitTick(void*, std::uint32_t) {}
 
-void CursesEnd(void*, int status, const char*) {
-  endwin();
-  std::exit(status);
-}
+void CursesGiveBack(void*) { endwin(); }
 
 platform::Console OpenCurses() {
   std::setlocale(LC_ALL, "");
@@ -359,7 +373,7 @@ platform::Console OpenCurses() {
   c.read_key = CursesReadKey;
   c.tick_count = CursesTicks;
   c.wait_tick_change = CursesWaitTick;
-  c.end_program = CursesEnd;
+  c.give_back = CursesGiveBack;
   return c;
 }
 
@@ -376,7 +390,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  services::UseConsole(console);
+  g_screen.console = console;
   values[0] = "The Lantern and Quill";
   values[1] = "Mira Holloway";
   values[2] = "Y";
@@ -393,20 +407,20 @@ int main(int argc, char** argv) {
     DrawField(current, kEditAttr);
     DrawHelp();
     PlaceCursor();
-    services::KeyCode k = services::ReadKey();
+    services::KeyCode k = NextKey();
     while (k >= 32 && k <= 255) {
       const std::size_t width = static_cast<std::size_t>(kSettings[current].width);
       if (static_cast<std::size_t>(cursor_col) < width) {
         std::string& v = values[static_cast<std::size_t>(current)];
         if (v.size() < width) v.resize(width, ' ');
         v[static_cast<std::size_t>(cursor_col)] = static_cast<char>(k);
-        services::PutText(std::string(1, static_cast<char>(k)), kSettings[current].row, kFieldCol + cursor_col, 255);
+        services::PutText(g_screen, std::string(1, static_cast<char>(k)), kSettings[current].row, kFieldCol + cursor_col, 255);
         ++cursor_col;
         PlaceCursor();
       }
-      k = services::ReadKey();
+      k = NextKey();
     }
-    if (k == key::kEscape) services::EndProgram(0, nullptr);
+    if (k == key::kEscape) Quit();
     if (k == key::kEnter && current == 10) {
       NodeTable();
       continue;

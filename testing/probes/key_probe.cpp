@@ -14,14 +14,16 @@ int main() {
     std::fprintf(stderr, "key_probe: %s\n", error.c_str());
     return 1;
   }
-  services::UseConsole(console);
-  services::PutText("ready", 1, 1, 7);
+  services::TextScreen screen{console};
+  services::PutText(screen, "ready", 1, 1, 7);
   for (int n = 1;; ++n) {
-    platform::KeyCode key = services::ReadKey();
+    platform::KeyCode key = 0;
+    if (services::ReadKey(screen, key)) break;
     std::string text = "key " + std::to_string(n) + ": " + std::to_string(key);
     text.resize(40, ' ');
-    services::PutText(text, 1, 1, 7);
+    services::PutText(screen, text, 1, 1, 7);
     if (key == 'q') break;
   }
-  services::EndProgram(0, nullptr);
+  services::GiveBack(screen);
+  return 0;
 }

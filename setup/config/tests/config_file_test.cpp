@@ -30,7 +30,8 @@ std::string FourteenLines(const std::string& line4, const std::string& line7) {
 
 DoorConfig Loaded(bool* found = nullptr) {
   DoorConfig cfg;
-  const bool f = config::LoadConfig(cfg);
+  services::FileServices files;
+  const bool f = config::LoadConfig(files, cfg);
   if (found) *found = f;
   return cfg;
 }
@@ -42,11 +43,11 @@ TEST(ConfigFile, MissingFileLeavesSettingsAndSavesTheThirtyThreeByteFile) {
   Session session;
   DoorConfig cfg;
   cfg[1] = "kept";
-  EXPECT_FALSE(config::LoadConfig(cfg));
+  EXPECT_FALSE(session.LoadConfig(cfg));
   EXPECT_EQ(cfg[1], "kept");
 
   DoorConfig empty;
-  config::SaveConfig(empty);
+  session.SaveConfig(empty);
   std::string want = CrLfLines({"", "", "", "NOLOG", "", "", "", "", "", "", "", "", "", ""});
   ASSERT_EQ(want.size(), 33u);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), want);
@@ -90,7 +91,7 @@ TEST(ConfigFile, OlderLayoutIsSavedInTheCurrentOrder) {
   Session session;
   WriteFileBytes("BRIMVALE.CFG", FourteenLines("L4", "log"));
   DoorConfig cfg = Loaded();
-  config::SaveConfig(cfg);
+  session.SaveConfig(cfg);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
             CrLfLines({"L3", "L4", "L2", "LOG", "L10", "L5", "L8", "L9", "L11", "", "", "L12", "L13", "L14"}));
 }
@@ -110,7 +111,7 @@ TEST(ConfigFile, FourthLineBecomesTheLoggingSwitch) {
     WriteFileBytes("BRIMVALE.CFG", FourteenLines(c.line4, "L7"));
     DoorConfig cfg = Loaded();
     EXPECT_EQ(cfg[4], c.loaded);
-    config::SaveConfig(cfg);
+    session.SaveConfig(cfg);
     const std::string expected_line = c.loaded == "Y" ? "LOG" : "NOLOG";
     EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), FourteenLines(expected_line, "L7"));
   }
@@ -125,7 +126,7 @@ TEST(ConfigFile, SavingTurnsOnlyCapitalYIntoLog) {
     Session session;
     DoorConfig cfg;
     cfg[4] = in;
-    config::SaveConfig(cfg);
+    session.SaveConfig(cfg);
     EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), CrLfLines({"", "", "", out, "", "", "", "", "", "", "", "", "", ""}));
   }
 }
@@ -147,7 +148,7 @@ TEST(ConfigFile, ShortAndLongFiles) {
   WriteFileBytes("BRIMVALE.CFG", twenty);
   cfg = Loaded();
   EXPECT_EQ(cfg[14], "L14");
-  config::SaveConfig(cfg);
+  session.SaveConfig(cfg);
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), FourteenLines("NOLOG", "L7"));
 
   // A last line without its line end, and an end-of-file mark after the last line end.
@@ -168,7 +169,7 @@ TEST(ConfigFile, BlanksInsideStayAndBlanksAroundGoAtTheSave) {
   EXPECT_EQ(cfg[1], "  Big  Board  ");  // as read, blanks and all
   EXPECT_EQ(cfg[2], std::string("\0x\0", 3));
   cfg[9] = "   ";
-  config::SaveConfig(cfg);
+  session.SaveConfig(cfg);
   EXPECT_EQ(cfg[1], "Big  Board");
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
             CrLfLines({"Big  Board", "x", "", "NOLOG", "", "", "", "", "", "", "", "", "", ""}));
@@ -219,7 +220,7 @@ TEST(ConfigFile, SaveKeepsTheOldFilesPermissionsAndLoadsBack) {
   for (int n = 1; n <= 14; ++n) cfg[n] = "value " + std::to_string(n);
   cfg[4] = "Y";
   DoorConfig saved = cfg;
-  config::SaveConfig(saved);
+  session.SaveConfig(saved);
   struct stat st {};
   ASSERT_EQ(stat("BRIMVALE.CFG", &st), 0);
 #ifndef _WIN32  // Windows files carry no permission bits beyond the read-only attribute
@@ -260,7 +261,7 @@ TEST(ConfigFile, LinesEndAtCrLfLfOrCr) {
     WriteFileBytes("BRIMVALE.CFG", c.bytes);
     DoorConfig cfg = Loaded();
     for (int n = 1; n <= 14; ++n) EXPECT_EQ(cfg[n], n == 4 ? "Y" : lines[static_cast<std::size_t>(n - 1)]) << n;
-    config::SaveConfig(cfg);
+    session.SaveConfig(cfg);
     EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"),
               CrLfLines({"Big Board", "Sysop", "Y", "LOG", "Wildcat", "DOOR.SYS", "SCORES.TXT", "COLOR.", "Welcome",
                          "WCNODEID", "NODES\\", "5", "30", "7"}));
@@ -299,14 +300,14 @@ TEST(ConfigFile, ReadOnlyFileLoadsItsSettings) {
   WriteFileBytes("BRIMVALE.CFG", "Big Board\r\n", 0444);
   DoorConfig cfg;
   std::string problem = "old";
-  EXPECT_TRUE(config::LoadConfig(cfg, problem));
+  EXPECT_TRUE(session.LoadConfig(cfg, problem));
   EXPECT_EQ(cfg[1], "Big Board");
   EXPECT_EQ(problem, "");
 #ifndef _WIN32  // wine makes no symbolic links
   fs::remove("BRIMVALE.CFG");
   fs::create_directory("real");
   fs::create_symlink("real/BRIMVALE.CFG", "BRIMVALE.CFG");  // leads nowhere: no file
-  EXPECT_FALSE(config::LoadConfig(cfg, problem));
+  EXPECT_FALSE(session.LoadConfig(cfg, problem));
   EXPECT_EQ(problem, "");
 #endif
 }
@@ -331,7 +332,7 @@ TEST(ConfigFile, StoredFormLoadsBackAsItself) {
     Session session;
     DoorConfig cfg;
     cfg[9] = setting;
-    config::SaveConfig(cfg);
+    session.SaveConfig(cfg);
     DoorConfig back = Loaded();
     EXPECT_EQ(back[9], stored);
   }
@@ -353,7 +354,7 @@ TEST(ConfigFile, SettingSevenOfLogOrNologWouldMakeAnOlderFile) {
     CurrentTempFolder dir;
     Session session;
     cfg[1] = "Big Board";
-    config::SaveConfig(cfg);
+    session.SaveConfig(cfg);
     EXPECT_NE(Loaded()[1], "Big Board");
   }
 }
@@ -367,7 +368,8 @@ TEST(ConfigFile, FailedSaveEndsTheProgramAndKeepsWhatWasThere) {
   WriteFileBytes("BRIMVALE.CFG/inside", "old");
   DoorConfig cfg;
   cfg[1] = "new";
-  const Outcome out = RunUntilStop([&] { config::SaveConfig(cfg); });
+  session.SaveConfig(cfg);
+  const Outcome out = OutcomeOf(session.LastStop());
   ASSERT_TRUE(out.ended);
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.message.rfind("bh_setup: configuration not saved: ", 0), 0u) << out.message;

@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "config/folder_check.h"
+#include "config/pickers.h"
+#include "config/setup_loop.h"
 #include "platform/console/memory_console.h"
-#include "services/text_screen.h"
+#include "testing/program_under_test.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"
 
@@ -57,17 +60,43 @@ struct KeyMoment {
   platform::ScreenImage screen;
 };
 
-// The program in its starting state on the in-memory screen with scripted keys, recording
-// each key request and each picture.
-struct Session {
-  platform::MemoryConsole memory;
+// A run of the program in its starting state on the in-memory screen with scripted keys,
+// recording each key request and each picture; the configuration's operations on it.
+struct Session : ProgramUnderTest {
   platform::Console inner;
   std::vector<KeyMoment> moments;
   std::vector<platform::ScreenImage> pictures;
+  platform::MemoryConsole& memory = console;
 
-  Session() {
-    ResetProgramState(memory);
-    inner = memory.Bind();
+  Session() { Watch(); }
+
+  // A new run, watched as the first.
+  void Restart() {
+    ProgramUnderTest::Restart();
+    moments.clear();
+    pictures.clear();
+    Watch();
+  }
+
+  void Keys(std::initializer_list<platform::KeyCode> keys) { memory.keys.insert(memory.keys.end(), keys); }
+  void Type(std::string_view text) { QueueText(memory, text); }
+
+  config::DoorConfig& Config() { return Program().config; }
+  // The whole program until it ends or its keys run out.
+  Outcome RunSetup() { return OutcomeOf(Record(config::RunSetup(Program()))); }
+  bool LoadConfig(config::DoorConfig& cfg) { return config::LoadConfig(Files(), cfg); }
+  bool LoadConfig(config::DoorConfig& cfg, std::string& problem) { return config::LoadConfig(Files(), cfg, problem); }
+  void SaveConfig(config::DoorConfig& cfg) { Record(config::SaveConfig(Sv(), cfg)); }
+  void PickBoardType(platform::KeyCode& key) { Record(config::PickBoardType(Program(), key)); }
+  void PickDropFile(platform::KeyCode& key) { Record(config::PickDropFile(Program(), key)); }
+  void ShowDropFileNote() { Record(config::ShowDropFileNote(Program())); }
+  void FillSetting8(platform::KeyCode& key) { Record(config::FillSetting8(Program(), key)); }
+  void CheckNodeTableFolder(platform::KeyCode& key) { Record(config::CheckNodeTableFolder(Program(), key)); }
+
+ private:
+  // Puts a console between the program and the in-memory one that records what it shows.
+  void Watch() {
+    inner = console.Bind();
     platform::Console c = inner;
     c.self = this;
     c.present = [](void* self, const platform::ScreenImage& image) {
@@ -79,11 +108,11 @@ struct Session {
       Session& s = *static_cast<Session*>(self);
       s.inner.flush_keys(s.inner.self);
     };
-    c.read_key = [](void* self) {
+    c.read_key = [](void* self, platform::KeyCode& key) {
       Session& s = *static_cast<Session*>(self);
-      const platform::ScreenImage& now = services::Screen();
-      s.moments.push_back({TextAt(now, 18, 4, 3), now.cursor_row, now});
-      return s.inner.read_key(s.inner.self);
+      const platform::ScreenImage& now = s.Screen();
+      s.moments.push_back({test_support::TextAt(now, 18, 4, 3), now.cursor_row, now});
+      return s.inner.read_key(s.inner.self, key);
     };
     c.tick_count = [](void* self) {
       Session& s = *static_cast<Session*>(self);
@@ -93,15 +122,12 @@ struct Session {
       Session& s = *static_cast<Session*>(self);
       s.inner.wait_tick_change(s.inner.self, seen);
     };
-    c.end_program = [](void* self, int status, const char* message) {
+    c.give_back = [](void* self) {
       Session& s = *static_cast<Session*>(self);
-      s.inner.end_program(s.inner.self, status, message);
+      s.inner.give_back(s.inner.self);
     };
-    services::UseConsole(c);
+    TheScreen().console = c;
   }
-
-  void Keys(std::initializer_list<platform::KeyCode> keys) { memory.keys.insert(memory.keys.end(), keys); }
-  void Type(std::string_view text) { QueueText(memory, text); }
 };
 
 }  // namespace config_test

@@ -9,8 +9,7 @@
 #include "config/folder_check.h"
 #include "config/setup_loop.h"
 #include "platform/console/memory_console.h"
-#include "services/field_edit.h"
-#include "services/text_screen.h"
+#include "testing/program_under_test.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"
 
@@ -34,10 +33,9 @@ struct FolderCase {
   const char* created;  // where a new table appears, or null
 };
 
-class FolderCheck : public ::testing::Test {
+class FolderCheck : public ::testing::Test, public ProgramUnderTest {
  protected:
   void SetUp() override { Fresh(); }
-  void TearDown() override { ResetProgramState(console_); }
 
   // A new game folder as the current folder, holding the node table's test library, and the
   // program as at its start.
@@ -46,11 +44,11 @@ class FolderCheck : public ::testing::Test {
     folder_.emplace("folder_check_test");
     dir_ = folder_->path();
     WriteFileBytes(dir_ / "BRIMVALE.SLB", NodeTestLibraryBytes());
-    ResetProgramState(console_);
+    Restart();
   }
-  void Keys(std::initializer_list<int> keys) { QueueKeys(console_, keys); }
+  void Keys(std::initializer_list<int> keys) { QueueKeys(console, keys); }
   void Repeat(int key, int times) {
-    for (int i = 0; i < times; ++i) QueueKeys(console_, {key});
+    for (int i = 0; i < times; ++i) QueueKeys(console, {key});
   }
   void Lay(Layout layout) {
     if (layout == Layout::kTableHere) WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
@@ -59,13 +57,14 @@ class FolderCheck : public ::testing::Test {
   }
   // Runs the rule with setting 11 = folder; true when it came back.
   bool Check(const std::string& folder, KeyCode& exit_key) {
-    config::Config()[11] = folder;
-    return RunsToEnd([&] { config::CheckNodeTableFolder(exit_key); });
+    Program().config[11] = folder;
+    return RanToEnd(Record(config::CheckNodeTableFolder(Program(), exit_key)));
   }
+  // The whole program; true when it came to its end before its keys ran out.
+  bool RunsToEnd() { return RanToEnd(Record(config::RunSetup(Program()))); }
 
   std::optional<CurrentTempFolder> folder_;
   fs::path dir_;
-  platform::MemoryConsole console_;
 };
 
 TEST_F(FolderCheck, Outcomes) {
@@ -98,13 +97,13 @@ TEST_F(FolderCheck, Outcomes) {
     Fresh();
     Lay(c.layout);
     PaintPattern();
-    const platform::ScreenImage before = services::Screen();
-    for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
+    const platform::ScreenImage before = Screen();
+    for (int k : c.keys) console.keys.push_back(static_cast<KeyCode>(k));
     KeyCode exit_key = static_cast<KeyCode>(c.exit_key);
     ASSERT_TRUE(Check(c.folder, exit_key));
-    EXPECT_EQ(config::Config()[11], c.want_folder);
+    EXPECT_EQ(Program().config[11], c.want_folder);
     EXPECT_EQ(exit_key, c.want_key);
-    EXPECT_TRUE(console_.keys.empty());
+    EXPECT_TRUE(console.keys.empty());
     EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6) == "HELP69", c.editor_opened);
     EXPECT_TRUE(SameCells(before, 13, 28, 17, 65));  // the question window is given back
     EXPECT_TRUE(SameCells(before, 3, 8, 17, 73));
@@ -147,11 +146,11 @@ TEST_F(FolderCheck, LeavingSettingElevenInTheFieldLoop) {
     if (c.table) WriteFileBytes(dir_ / "NODES" / "DOORINFO.DAT", DefaultNodeTableBytes());
     WriteFileBytes(dir_ / "BRIMVALE.CFG", "\r\n\r\n\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\nNODES\\\r\n\r\n\r\n\r\n");
     Repeat(key::kDown, 10);  // settings 1 to 10
-    for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
-    EXPECT_FALSE(RunsToEnd([] { config::RunSetup(); }));
-    EXPECT_EQ(services::TrimText(config::Config()[11]), c.setting);
+    for (int k : c.keys) console.keys.push_back(static_cast<KeyCode>(k));
+    EXPECT_FALSE(RunsToEnd());
+    EXPECT_EQ(services::TrimText(Program().config[11]), c.setting);
     if (c.row) {
-      EXPECT_EQ(services::Screen().cursor_row, c.row);
+      EXPECT_EQ(Screen().cursor_row, c.row);
       EXPECT_EQ(AttrAt(c.row, 28), 31);  // its field is being edited
     }
     EXPECT_EQ(TextAt(kNodeHelpMarkRow, 5, 6) == "HELP69", c.editor);
@@ -168,11 +167,11 @@ TEST_F(FolderCheck, TableThatCannotBeOpenedIsToldAndNothingIsLost) {
   WriteFileBytes(dir_ / "BRIMVALE.CFG", "Big Board\r\n");
   Repeat(key::kDown, 10);
   Keys({key::kEnter});
-  EXPECT_FALSE(RunsToEnd([] { config::RunSetup(); }));
-  EXPECT_EQ(services::Screen().cursor_row, 12);
+  EXPECT_FALSE(RunsToEnd());
+  EXPECT_EQ(Screen().cursor_row, 12);
   EXPECT_EQ(services::TrimText(TextAt(21, 4, 74)), "The node table cannot be opened:");
   EXPECT_EQ(services::TrimText(TextAt(22, 4, 74)), "DOORINFO.DAT: File is read-only");
-  EXPECT_EQ(services::TrimText(config::Config()[1]), "Big Board");
+  EXPECT_EQ(services::TrimText(Program().config[1]), "Big Board");
   EXPECT_EQ(ReadFileBytes(dir_ / "DOORINFO.DAT"), DefaultNodeTableBytes());
 }
 
@@ -183,7 +182,7 @@ TEST_F(FolderCheck, QuestionAndNoteShowInTheirWindow) {
   EXPECT_EQ(TextAt(kNodeQuestionRow, 30, 26), "CREATE THE NODE TABLE? Y/N");
   EXPECT_EQ(exit_key, 0);
 
-  ResetProgramState(console_);
+  Restart();
   exit_key = key::kEnter;
   EXPECT_FALSE(Check("NOWHERE\\", exit_key));
   EXPECT_EQ(TextAt(kNodeQuestionRow, 30, 24), "FOLDER CANNOT BE REACHED");
@@ -191,20 +190,20 @@ TEST_F(FolderCheck, QuestionAndNoteShowInTheirWindow) {
 
 TEST_F(FolderCheck, CursorIsHiddenOnlyAroundTheEditorOfAPresentTable) {
   WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
-  auto hidden = [] { return (services::Screen().cursor_start & platform::kCursorHidden) != 0; };
+  auto hidden = [this] { return (Screen().cursor_start & platform::kCursorHidden) != 0; };
 
   KeyCode exit_key = key::kEnter;
   EXPECT_FALSE(Check("", exit_key));  // inside the editor
   EXPECT_TRUE(hidden());
 
-  ResetProgramState(console_);
+  Restart();
   Keys({key::kEscape});
   exit_key = key::kEnter;
   EXPECT_TRUE(Check("", exit_key));
   EXPECT_FALSE(hidden());
 
   // After creating a new table the editor runs with the cursor as it was.
-  ResetProgramState(console_);
+  Restart();
   fs::remove(dir_ / "DOORINFO.DAT");
   Keys({'Y'});
   exit_key = key::kEnter;

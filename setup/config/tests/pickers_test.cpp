@@ -11,13 +11,12 @@
 namespace {
 
 using namespace config_test;
-using config::Config;
 
 // Fills the cells of rows top..bottom, columns left..right with a pattern that no screen
 // of the test library draws.
-void Paint(int top, int left, int bottom, int right) {
+void Paint(Session& session, int top, int left, int bottom, int right) {
   for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) services::PutText(std::string(1, static_cast<char>('a' + (r + c) % 26)), r, c, 0x1e);
+    for (int c = left; c <= right; ++c) session.PutText(std::string(1, static_cast<char>('a' + (r + c) % 26)), r, c, 0x1e);
 }
 
 TEST(PickBoardType, TableOfCases) {
@@ -49,22 +48,22 @@ TEST(PickBoardType, TableOfCases) {
     Session session;
     std::string typed = c.typed;
     typed.resize(20, ' ');
-    Config()[5] = typed;
-    Config()[6] = "OLD.DRP";
-    Config()[10] = "OLDNODE";
-    Paint(6, 20, 11, 60);
-    const platform::ScreenImage before = services::Screen();
+    session.Config()[5] = typed;
+    session.Config()[6] = "OLD.DRP";
+    session.Config()[10] = "OLDNODE";
+    Paint(session, 6, 20, 11, 60);
+    const platform::ScreenImage before = session.Screen();
     platform::KeyCode key = services::key::kEnter;
-    config::PickBoardType(key);
+    session.PickBoardType(key);
     EXPECT_EQ(key, services::key::kEnter);
     const bool picked = c.board != c.typed;
-    EXPECT_EQ(Config()[5], picked ? c.board : typed);  // a pick leaves no trailing blanks
-    EXPECT_EQ(Config()[6], c.drop);
-    EXPECT_EQ(Config()[10], c.node_id);
+    EXPECT_EQ(session.Config()[5], picked ? c.board : typed);  // a pick leaves no trailing blanks
+    EXPECT_EQ(session.Config()[6], c.drop);
+    EXPECT_EQ(session.Config()[10], c.node_id);
     // Redrawn 20 wide in bright white on black; nothing beside it touched.
     std::string shown = c.board;
     shown.resize(20, ' ');
-    const platform::ScreenImage& screen = services::Screen();
+    const platform::ScreenImage& screen = session.Screen();
     EXPECT_EQ(TextAt(screen, 6, 28, 20), shown);
     for (int col = 28; col < 48; ++col) EXPECT_EQ(AttrAt(screen, 6, col), 0x0f) << col;
     EXPECT_EQ(AttrAt(screen, 6, 27), 0x1e);
@@ -98,16 +97,16 @@ TEST(PickDropFile, TableOfCases) {
     session.Keys({'z'});
     std::string typed = c.typed;
     typed.resize(12, ' ');
-    Config()[6] = typed;
-    Paint(7, 20, 11, 79);
-    const platform::ScreenImage before = services::Screen();
+    session.Config()[6] = typed;
+    Paint(session, 7, 20, 11, 79);
+    const platform::ScreenImage before = session.Screen();
     platform::KeyCode key = services::key::kDown;
-    config::PickDropFile(key);
+    session.PickDropFile(key);
     EXPECT_EQ(key, services::key::kDown);
-    EXPECT_EQ(Config()[6], c.drop);
+    EXPECT_EQ(session.Config()[6], c.drop);
     std::string shown = c.drop;
     shown.resize(12, ' ');
-    const platform::ScreenImage& after = services::Screen();
+    const platform::ScreenImage& after = session.Screen();
     EXPECT_EQ(TextAt(after, 7, 28, 12), shown);
     EXPECT_EQ(AttrAt(after, 7, 28), 0x0f);
     EXPECT_EQ(AttrAt(after, 7, 40), 0x1e);
@@ -135,11 +134,11 @@ TEST(ShowDropFileNote, TypeAheadIsThrownAwayAndTheWindowRestored) {
   Session session;
   session.memory.typeahead = {'a', 'b'};
   session.Keys({'k', 'l'});
-  Paint(1, 1, 25, 80);
-  const platform::ScreenImage before = services::Screen();
-  config::ShowDropFileNote();
+  Paint(session, 1, 1, 25, 80);
+  const platform::ScreenImage before = session.Screen();
+  session.ShowDropFileNote();
   EXPECT_EQ(session.memory.keys.size(), 1u);  // only 'k' was taken
-  const platform::ScreenImage& after = services::Screen();
+  const platform::ScreenImage& after = session.Screen();
   for (std::size_t i = 0; i < after.cells.size(); ++i) {
     EXPECT_EQ(after.cells[i].ch, before.cells[i].ch) << i;
     EXPECT_EQ(after.cells[i].attr, before.cells[i].attr) << i;

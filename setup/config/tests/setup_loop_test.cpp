@@ -12,7 +12,7 @@
 namespace {
 
 using namespace config_test;
-using config::Config;
+
 namespace key = services::key;
 
 using platform::key::kCtrlA;
@@ -30,7 +30,7 @@ struct LoopTest : ::testing::Test {
 
   LoopTest() { WriteTestScreenLibrary(dir.path()); }
 
-  Outcome Run() { return RunUntilStop([] { config::RunSetup(); }); }
+  Outcome Run() { return session.RunSetup(); }
 
   // The setting being edited at each key request, from the help shown and the cursor row.
   std::vector<int> SettingsAsked() const {
@@ -60,13 +60,13 @@ TEST_F(LoopTest, StartsWithTheNoticeWhenThereIsNoFile) {
     if (TextAt(p, 20, 16, 48) == notice && AttrAt(p, 20, 16) == 0x4f && AttrAt(p, 20, 63) == 0x4f) shown = true;
   EXPECT_TRUE(shown);
   EXPECT_EQ(session.memory.ticks_waited, 54u);
-  const platform::ScreenImage& now = services::Screen();
+  const platform::ScreenImage& now = session.Screen();
   EXPECT_EQ(TextAt(now, 20, 16, 48), std::string(48, ' '));
   for (int c = 16; c <= 63; ++c) EXPECT_EQ(AttrAt(now, 20, c), 0x0f) << c;
   EXPECT_EQ(TextAt(now, 1, 1, 3), "S51");
   // Every other setting is empty and shown empty; setting 4 is neither Y nor N.
   for (int s = 2; s <= 14; ++s) {
-    EXPECT_EQ(Config()[s], "") << s;
+    EXPECT_EQ(session.Config()[s], "") << s;
     EXPECT_EQ(TextAt(now, RowOf(s), 28, static_cast<int>(kWidths[s - 1])), std::string(kWidths[s - 1], ' ')) << s;
   }
   ASSERT_EQ(SettingsAsked(), std::vector<int>({1}));
@@ -87,7 +87,7 @@ TEST_F(LoopTest, StartsWithTheStoredValuesUnfilledInTheirColours) {
   WriteFileBytes("BRIMVALE.CFG", bytes);
   Run();
   EXPECT_EQ(session.memory.ticks_waited, 0u);
-  const platform::ScreenImage& now = services::Screen();
+  const platform::ScreenImage& now = session.Screen();
   for (int s = 2; s <= 14; ++s) {
     SCOPED_TRACE("setting " + std::to_string(s));
     // Only what fits the field: setting 3 shows "v", setting 9 its first 50 characters.
@@ -114,11 +114,11 @@ TEST_F(LoopTest, DownVisitsEverySettingInOrder) {
   for (int i = 0; i < 14; ++i) session.Keys({key::kDown});
   Run();
   EXPECT_EQ(SettingsAsked(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1}));
-  const platform::ScreenImage& now = services::Screen();
+  const platform::ScreenImage& now = session.Screen();
   // Every field was edited over its whole width and is left in its resting colour.
   for (int s = 2; s <= 14; ++s) {
     const int width = static_cast<int>(kWidths[s - 1]);
-    EXPECT_EQ(services::TrimText(Config()[s]), "") << s;
+    EXPECT_EQ(services::TrimText(session.Config()[s]), "") << s;
     EXPECT_EQ(AttrAt(now, RowOf(s), 28 + width - 1), s == 11 ? 0x4f : 0x0f) << s;
     EXPECT_EQ(AttrAt(now, RowOf(s), 28 + width), 0x07) << s;
   }
@@ -143,7 +143,7 @@ TEST_F(LoopTest, RuleRunsOnlyOnTheFourKeys) {
     WriteTestScreenLibrary(folder.path());
     Session s;
     s.Keys({key::kDown, key::kDown, key::kDown, key::kDown, '3', c.exit_key});
-    RunUntilStop([] { config::RunSetup(); });
+    s.RunSetup();
     ASSERT_EQ(s.moments.size(), 7u);
     const KeyMoment& after = s.moments.back();
     if (c.next == 0) {
@@ -153,13 +153,13 @@ TEST_F(LoopTest, RuleRunsOnlyOnTheFourKeys) {
       EXPECT_EQ(after.cursor_row, RowOf(c.next));
     }
     if (c.rule_runs) {
-      EXPECT_EQ(Config()[5], "PCBoard");
-      EXPECT_EQ(services::TrimText(Config()[6]), "DOOR.SYS");
-      EXPECT_EQ(Config()[10], "PCBNODE");
+      EXPECT_EQ(s.Config()[5], "PCBoard");
+      EXPECT_EQ(services::TrimText(s.Config()[6]), "DOOR.SYS");
+      EXPECT_EQ(s.Config()[10], "PCBNODE");
       EXPECT_EQ(TextAt(after.screen, 6, 28, 20), "PCBoard             ");
     } else {
-      EXPECT_EQ(Config()[5], "3" + std::string(19, ' '));
-      EXPECT_EQ(Config()[6], "");
+      EXPECT_EQ(s.Config()[5], "3" + std::string(19, ' '));
+      EXPECT_EQ(s.Config()[6], "");
       EXPECT_EQ(TextAt(after.screen, 6, 28, 20), "3" + std::string(19, ' '));
     }
   }
@@ -171,15 +171,15 @@ TEST_F(LoopTest, NewPassGetsTheExitKeyAsEntryMode) {
   session.Keys({'A', kCtrlA, 'B', key::kTab, 'C', key::kEnter});
   Run();
   EXPECT_EQ(SettingsAsked(), std::vector<int>({1, 1, 1, 1, 1, 1, 2}));
-  EXPECT_EQ(Config()[1], "CB" + std::string(38, ' '));
+  EXPECT_EQ(session.Config()[1], "CB" + std::string(38, ' '));
 }
 
 TEST_F(LoopTest, OneCharacterSettingsEndOnTheirCharacter) {
   session.Keys({key::kDown, key::kDown, 'x', 'q', key::kEnter, 'y', key::kDown});
   Run();
   EXPECT_EQ(SettingsAsked(), std::vector<int>({1, 2, 3, 3, 3, 4, 4, 5}));
-  EXPECT_EQ(Config()[3], "Q");
-  EXPECT_EQ(Config()[4], "Y");
+  EXPECT_EQ(session.Config()[3], "Q");
+  EXPECT_EQ(session.Config()[4], "Y");
 }
 
 TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
@@ -208,8 +208,8 @@ TEST_F(LoopTest, SettingEightTakesItsDefaultFromSettingSeven) {
     s.Keys({c.exit_key});
     const bool moves = c.exit_key == key::kEnter || c.exit_key == key::kDown;
     if (moves) s.Keys({key::kUp});
-    RunUntilStop([] { config::RunSetup(); });
-    std::string got = services::TrimText(Config()[8]);
+    s.RunSetup();
+    std::string got = services::TrimText(s.Config()[8]);
     EXPECT_EQ(got, c.want8);
     // Escape runs the rule before the exit question comes up.
     if (c.exit_key == key::kEscape) {
@@ -259,7 +259,7 @@ TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereTyped) {
     const std::size_t after = s.memory.keys.size();
     s.Type("SCORES.TXT");
     s.Keys({key::kEnter, key::kEscape, 'Y'});
-    const Outcome out = RunUntilStop([] { config::RunSetup(); });
+    const Outcome out = s.RunSetup();
     ASSERT_TRUE(out.ended);
     ASSERT_GT(s.moments.size(), after);
     const KeyMoment& next = s.moments[after];
@@ -277,7 +277,7 @@ TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereTyped) {
     }
     const std::string saved = ReadFileBytes("BRIMVALE.CFG").value_or("");
     config::DoorConfig back;
-    ASSERT_TRUE(config::LoadConfig(back));
+    ASSERT_TRUE(s.LoadConfig(back));
     EXPECT_FALSE(config::SavesAsOlderLayout(back));
     if (c.refused) {
       EXPECT_EQ(back[7], "SCORES.TXT");
@@ -346,12 +346,12 @@ TEST_F(LoopTest, NoLeavesWithoutWriting) {
     WriteTestScreenLibrary(folder.path());
     Session s;
     s.Keys({'A', key::kEscape, answer});
-    const Outcome out = RunUntilStop([] { config::RunSetup(); });
+    const Outcome out = s.RunSetup();
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.message, "");
     EXPECT_FALSE(fs::exists("BRIMVALE.CFG"));
-    const platform::ScreenImage& now = services::Screen();
+    const platform::ScreenImage& now = s.Screen();
     for (const platform::Cell& cell : now.cells) {
       EXPECT_EQ(cell.ch, ' ');
       EXPECT_EQ(cell.attr, 0x07);
@@ -368,7 +368,7 @@ TEST_F(LoopTest, YesSavesShowsTheNoteAndEnds) {
     WriteFileBytes("BRIMVALE.CFG", CrLfLines({"old one", "old two"}));
     Session s;
     s.Keys({'N', 'e', 'w', key::kEscape, answer});
-    const Outcome out = RunUntilStop([] { config::RunSetup(); });
+    const Outcome out = s.RunSetup();
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.message, "");
@@ -381,7 +381,7 @@ TEST_F(LoopTest, YesSavesShowsTheNoteAndEnds) {
         note = true;
     EXPECT_TRUE(note);
     EXPECT_EQ(s.memory.ticks_waited, 54u);
-    const platform::ScreenImage& now = services::Screen();
+    const platform::ScreenImage& now = s.Screen();
     EXPECT_EQ(TextAt(now, 1, 1, 3), "S73");
     EXPECT_EQ(TextAt(now, 21, 1, 80), std::string(80, ' '));
   }
@@ -406,8 +406,8 @@ TEST_F(LoopTest, DorinfoInSettingSixShowsTheNoteThenMovesOn) {
   EXPECT_EQ(TextAt(note.screen, 8, 42, 3), "S67");
   EXPECT_EQ(TextAt(note.screen, 7, 28, 12), "DORINFO1.DEF");
   EXPECT_EQ(SettingsAsked().back(), 7);
-  EXPECT_EQ(TextAt(services::Screen(), 8, 42, 3), "   ");
-  EXPECT_EQ(Config()[6], "DORINFO1.DEF");
+  EXPECT_EQ(TextAt(session.Screen(), 8, 42, 3), "   ");
+  EXPECT_EQ(session.Config()[6], "DORINFO1.DEF");
 }
 
 // A setting longer than its field (a file edited by hand) is cut to the field's width when
@@ -437,7 +437,7 @@ TEST_F(LoopTest, FailedSaveLeavesTheSavingNoticeAndSaysWhy) {
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.message.rfind("bh_setup: configuration not saved: ", 0), 0u) << out.message;
   EXPECT_FALSE(SomePictureShows("Configuration file written.", 21, 27));
-  EXPECT_EQ(TextAt(services::Screen(), 19, 4, 3), "S76");
+  EXPECT_EQ(TextAt(session.Screen(), 19, 4, 3), "S76");
   EXPECT_TRUE(fs::is_directory("BRIMVALE.CFG"));
 }
 
@@ -455,7 +455,7 @@ TEST_F(LoopTest, EachFieldTakesWhatItsFlagsAllow) {
   // ignore letters.
   const std::vector<std::string> want = {"ab", "ab", "B",  "B",     "ab", "AB", "AB",
                                          "AB", "ab", "AB", "AB\\", "",   "",   ""};
-  for (int s = 1; s <= 14; ++s) EXPECT_EQ(services::TrimText(Config()[s]), want[static_cast<std::size_t>(s - 1)]) << s;
+  for (int s = 1; s <= 14; ++s) EXPECT_EQ(services::TrimText(session.Config()[s]), want[static_cast<std::size_t>(s - 1)]) << s;
   EXPECT_EQ(SettingsAsked().back(), 1);
 }
 
@@ -533,7 +533,7 @@ TEST_F(LoopTest, DorinfoNoteOnEveryExitFromSettingSixButNotOnABoardPick) {
   ASSERT_GE(session.moments.size(), 8u);
   EXPECT_EQ(TextAt(session.moments[6].screen, 6, 28, 20), "QuickBBS            ");
   EXPECT_EQ(TextAt(session.moments[6].screen, 7, 28, 12), "DORINFO1.DEF");
-  EXPECT_EQ(TextAt(services::Screen(), 8, 42, 3), "   ");
+  EXPECT_EQ(TextAt(session.Screen(), 8, 42, 3), "   ");
 }
 
 }  // namespace

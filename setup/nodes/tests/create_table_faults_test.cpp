@@ -31,13 +31,13 @@ TEST_F(CreateTable, FullDiskKeepsTheOldTable) {
         MountSmallDisk(small);
         WriteFileBytes(small / "DOORINFO.DAT", old_table);
         std::string out;
-        try {
-          nodes::CreateNodeTable("SMALL\\");
+        CreateNodeTable("SMALL\\");
+        if (!Stopped())
           out = "came back although the table cannot fit";
-        } catch (const platform::ProgramEnded& end) {
-          out = end.message.find("node table not created") == std::string::npos ? "stopped: " + end.message
-                                                                                 : "stopped";
-        }
+        else
+          out = LastStop()->message.find("node table not created") == std::string::npos
+                    ? "stopped: " + LastStop()->message
+                    : "stopped";
         out += ReadFileBytes(small / "DOORINFO.DAT") == old_table ? ", old table kept" : ", old table changed";
         int files = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(small)) ++files;
@@ -64,13 +64,14 @@ TEST_F(CreateTable, FullDiskWritingPastTheEndKeepsWholeRecords) {
         while (filler && std::fputc('f', filler) != EOF && std::fflush(filler) == 0) {
         }
         if (filler) std::fclose(filler);
-        QueueKeys(console_, {key::kEnd, key::kEnter, key::kEscape, key::kEscape});
+        QueueKeys(console, {key::kEnd, key::kEnter, key::kEscape, key::kEscape});
         std::string out = "opened";
-        try {
-          if (!nodes::EditNodeTable("SMALL\\DOORINFO.DAT", "")) out = "not opened";
-        } catch (const platform::ScriptExhausted&) {
+        bool opened = false;
+        EditTable("SMALL\\DOORINFO.DAT", "", opened);
+        if (!RanToEnd(LastStop()))
           out = "keys ran out";
-        }
+        else if (!opened)
+          out = "not opened";
         const std::string now = ReadFileBytes(small / "DOORINFO.DAT").value_or("");
         out += now == old_table ? ", the old records" : now.size() % 46 == 0 ? ", other whole records" : ", a cut record";
         bool told = false;

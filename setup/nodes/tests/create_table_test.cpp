@@ -9,7 +9,7 @@ namespace {
 using CreateTable = NodeFixture;
 
 TEST_F(CreateTable, WritesTheDefaultRecordsByteForByte) {
-  nodes::CreateNodeTable("");
+  CreateNodeTable("");
   const std::string table = ReadFileBytes(dir_ / "DOORINFO.DAT").value_or("");
   ASSERT_EQ(table.size(), 250u * 46u);
   EXPECT_EQ(table.substr(0, 46), "03F84 " + std::string(40, ' '));
@@ -25,7 +25,7 @@ TEST_F(CreateTable, ReplacesAnExistingTableOfAnySize) {
   for (std::size_t size : {std::size_t{0}, std::size_t{46}, std::size_t{250 * 46}, std::size_t{20000}}) {
     SCOPED_TRACE(size);
     WriteFileBytes(dir_ / "DOORINFO.DAT", std::string(size, 'X'));
-    nodes::CreateNodeTable("");
+    CreateNodeTable("");
     EXPECT_EQ(ReadFileBytes(dir_ / "DOORINFO.DAT"), DefaultNodeTableBytes());
   }
   // Nothing else is left beside it (no temporary file).
@@ -37,19 +37,16 @@ TEST_F(CreateTable, ReplacesAnExistingTableOfAnySize) {
 
 TEST_F(CreateTable, FolderIsWrittenTheDosWay) {
   fs::create_directories(dir_ / "nodes" / "Main");
-  nodes::CreateNodeTable("NODES\\MAIN\\");
+  CreateNodeTable("NODES\\MAIN\\");
   EXPECT_EQ(ReadFileBytes(dir_ / "nodes" / "Main" / "DOORINFO.DAT"), DefaultNodeTableBytes());
   EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
 }
 
 TEST_F(CreateTable, MissingFolderEndsTheProgramWithoutWriting) {
-  try {
-    nodes::CreateNodeTable("NOWHERE\\");
-    FAIL() << "CreateNodeTable came back";
-  } catch (const platform::ProgramEnded& end) {
-    EXPECT_EQ(end.status, 0);
-    EXPECT_NE(end.message.find("node table not created"), std::string::npos) << end.message;
-  }
+  CreateNodeTable("NOWHERE\\");
+  ASSERT_TRUE(Stopped()) << "CreateNodeTable came back";
+  EXPECT_EQ(LastStop()->status, 0);
+  EXPECT_NE(LastStop()->message.find("node table not created"), std::string::npos) << LastStop()->message;
   EXPECT_FALSE(fs::exists(dir_ / "NOWHERE"));
   EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
 }

@@ -26,8 +26,10 @@ class NodeEditor : public NodeFixture {
 
   // Runs the editor on DOORINFO.DAT for a board of that name; true when it came back
   // (Escape), false when the keys ran out.
-  static bool Edit(std::string_view board = "") {
-    return RunsToEnd([board] { nodes::EditNodeTable("DOORINFO.DAT", board); });
+  bool Edit(std::string_view board = "") {
+    bool opened = false;
+    EditTable("DOORINFO.DAT", board, opened);
+    return RanToEnd(LastStop());
   }
 
   std::string Record(int node) {
@@ -47,7 +49,7 @@ class NodeEditor : public NodeFixture {
 
 TEST_F(NodeEditor, EntryPicture) {
   PaintPattern();
-  const platform::ScreenImage before = services::Screen();
+  const platform::ScreenImage before = Screen();
   EXPECT_FALSE(Edit());
   // Node 1 with the default record, written out in full.
   EXPECT_EQ(TextAt(6, 10, 62), "  001 \xB3 03F8 \xB3  4  \xB3 " + std::string(40, ' ') + " ");
@@ -100,9 +102,8 @@ TEST_F(NodeEditor, MovingTheHighlight) {
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    console_.keys.clear();
-    ResetProgramState(console_);
-    for (int k : c.keys) console_.keys.push_back(static_cast<KeyCode>(k));
+    Restart();
+    for (int k : c.keys) console.keys.push_back(static_cast<KeyCode>(k));
     EXPECT_FALSE(Edit());
     ExpectPage(c.top, c.highlight_row, DefaultNodeTableBytes());
   }
@@ -113,7 +114,7 @@ TEST_F(NodeEditor, LineFormatOfThreeDigitNodes) {
   EXPECT_FALSE(Edit());
   EXPECT_EQ(TextAt(15, 10, 62), "  250 \xB3 0000 \xB3  0  \xB3 " + std::string(40, ' ') + " ");
   EXPECT_EQ(TextAt(6, 10, 8), "  241 \xB3 ");
-  ResetProgramState(console_);
+  Restart();
   Repeat(key::kDown, 99);
   EXPECT_FALSE(Edit());
   EXPECT_EQ(TextAt(15, 10, 8), "  100 \xB3 ");
@@ -143,7 +144,7 @@ TEST_F(NodeEditor, DefaultFolderFromTheBoardName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.board) + " node " + std::to_string(c.node) + (c.in_file == nuls ? " NULs" : ""));
-    ResetProgramState(console_);
+    Restart();
     std::string table = DefaultNodeTableBytes();
     table.replace(static_cast<std::size_t>(c.node - 1) * 46 + 6, 40, c.in_file);
     WriteFileBytes(dir_ / "DOORINFO.DAT", table);
@@ -179,7 +180,7 @@ TEST_F(NodeEditor, FolderIsStoredInCapitalsEndingInABackslash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ResetProgramState(console_);
+    Restart();
     WriteFileBytes(dir_ / "DOORINFO.DAT", DefaultNodeTableBytes());
     Keys({key::kEnter, key::kEnter, key::kEnter});
     Type(c.typed);  // 40 characters end the edit, and the folder column is edited again
@@ -239,7 +240,7 @@ TEST_F(NodeEditor, RightOnTheLastFolderPositionWrapsToThePort) {
 
 TEST_F(NodeEditor, EscapeGivesTheRectangleBack) {
   PaintPattern();
-  const platform::ScreenImage before = services::Screen();
+  const platform::ScreenImage before = Screen();
   Keys({key::kDown, key::kDown, key::kEscape});
   EXPECT_TRUE(Edit());
   EXPECT_TRUE(SameCells(before, 3, 8, 19, 73));
@@ -264,15 +265,15 @@ TEST_F(NodeEditor, BottomRowShowsTheNodeKeysWhileOpen) {
   screens[68] = DrawText(3, 8, "NODE TABLE WINDOW", 14, 1);
   for (int n = 69; n <= 72; ++n) screens[n] = DrawText(24, 1, "KEYS" + std::to_string(n), 15, 0);
   WriteFileBytes(dir_ / "BRIMVALE.SLB", ScreenLibraryBytes(screens));
-  services::PutText("SETUP KEYS", 24, 1, 0x07);
-  const platform::ScreenImage before = services::Screen();
+  PutText("SETUP KEYS", 24, 1, 0x07);
+  const platform::ScreenImage before = Screen();
   EXPECT_FALSE(Edit());
   EXPECT_EQ(TextAt(24, 1, 6), "KEYS69");
-  services::Screen() = before;
+  Screen() = before;
   Keys({key::kEnter, key::kEnter});
   EXPECT_FALSE(Edit());
   EXPECT_EQ(TextAt(24, 1, 6), "KEYS71");  // editing the second column
-  services::Screen() = before;
+  Screen() = before;
   Keys({key::kEnter, key::kEnter, key::kEscape, key::kEscape});
   EXPECT_TRUE(Edit());
   EXPECT_TRUE(SameCells(before, 24, 1, 24, 80));
@@ -296,14 +297,15 @@ TEST_F(NodeEditor, TableThatCannotBeOpenedGivesTheWindowBack) {
     fs::remove(dir_ / "DOORINFO.DAT");
     c.make();
     PaintPattern();
-    const platform::ScreenImage before = services::Screen();
+    const platform::ScreenImage before = Screen();
     bool opened = true;
-    EXPECT_NO_THROW(opened = nodes::EditNodeTable("DOORINFO.DAT", ""));
+    EditTable("DOORINFO.DAT", "", opened);
+    EXPECT_FALSE(Stopped());
     EXPECT_FALSE(opened);
     EXPECT_TRUE(SameCells(before, 3, 8, 17, 73));
     EXPECT_TRUE(SameCells(before, 24, 1, 24, 80));
-    EXPECT_EQ(services::LastFailureText(), c.reason);
-    EXPECT_EQ(console_.key_waits, 0);
+    EXPECT_EQ(LastFailureText(), c.reason);
+    EXPECT_EQ(console.key_waits, 0);
   }
 }
 
@@ -323,7 +325,7 @@ TEST_F(NodeEditor, FailedWriteShowsANotice) {
   EXPECT_EQ(TextAt(22, 4, 74), std::string(74, ' '));
   EXPECT_TRUE(LineAttr(6, kHighlight));
 
-  ResetProgramState(console_);
+  Restart();
   Keys({key::kEnter, key::kEscape, key::kDown, key::kEscape});
   EXPECT_TRUE(Edit());
 }
@@ -339,7 +341,7 @@ TEST_F(NodeEditor, ShortTable) {
   ExpectPage(1, 6, shown);
 
   // Writing node 8 fills nodes 4 to 7 as they were shown: no hole of zero bytes.
-  ResetProgramState(console_);
+  Restart();
   Repeat(key::kDown, 7);
   Keys({key::kEnter});
   Type("03E8");

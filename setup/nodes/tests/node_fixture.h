@@ -10,10 +10,7 @@
 #include <string_view>
 
 #include "nodes/node_table.h"
-#include "services/files.h"
-#include "platform/console/memory_console.h"
-#include "services/field_edit.h"
-#include "services/text_screen.h"
+#include "testing/program_under_test.h"
 #include "testing/setup_support.h"
 #include "testing/support.h"
 
@@ -31,29 +28,30 @@ inline std::string NodeLine(int node, std::string_view record) {
          std::string(record.substr(4, 2)) + " \xB3 " + std::string(record.substr(6, 40)) + " ";
 }
 
-class NodeFixture : public ::testing::Test {
+class NodeFixture : public ::testing::Test, public ProgramUnderTest {
  protected:
-  void SetUp() override {
-    WriteFileBytes(dir_ / "BRIMVALE.SLB", NodeTestLibraryBytes());
-    ResetProgramState(console_);
-  }
-  void TearDown() override { ResetProgramState(console_); }
+  void SetUp() override { WriteFileBytes(dir_ / "BRIMVALE.SLB", NodeTestLibraryBytes()); }
 
-  void Keys(std::initializer_list<int> keys) { QueueKeys(console_, keys); }
-  void Type(std::string_view text) { QueueText(console_, text); }
+  void Keys(std::initializer_list<int> keys) { QueueKeys(console, keys); }
+  void Type(std::string_view text) { QueueText(console, text); }
   void Repeat(int key, int times) {
-    for (int i = 0; i < times; ++i) QueueKeys(console_, {key});
+    for (int i = 0; i < times; ++i) QueueKeys(console, {key});
   }
 
   // True when every cell of the list line on `row` (columns 10 to 71) has `attribute`.
-  static bool LineAttr(int row, int attribute) {
+  bool LineAttr(int row, int attribute) {
     for (int c = 10; c <= 71; ++c)
       if (AttrAt(row, c) != attribute) return false;
     return true;
   }
 
+  // The editor on `file` for a board of that name; `opened` as it says.
+  void EditTable(std::string_view file, std::string_view board, bool& opened) {
+    Record(nodes::EditNodeTable(Sv(), Program().node_painter, file, board, opened));
+  }
+  void CreateNodeTable(std::string_view folder) { Record(nodes::CreateNodeTable(Sv(), folder)); }
+
   CurrentTempFolder dir_{"nodes_test"};
-  platform::MemoryConsole console_;
 };
 
 }  // namespace nodes_test

@@ -87,16 +87,15 @@ TEST(ScreenLibrary, EveryScreenSetsItsPlaceBeforeItsFirstCharacter) {
 
 TEST(ScreenLibrary, EveryScreenStaysInItsPlace) {
   const std::string library = Library();
-  platform::MemoryConsole console;
   for (const Placement& p : Placements()) {
     SCOPED_TRACE(p.screen);
-    test_support::ResetProgramState(console);
-    services::Screen().cells.fill(kUntouched);
-    services::DrawScreenData(ScreenData(library, p.screen));
+    services::TextScreen screen;
+    screen.image.cells.fill(kUntouched);
+    services::DrawScreenData(screen, ScreenData(library, p.screen));
     int drawn = 0;
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) {
-        const platform::Cell& cell = services::Screen().cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
+        const platform::Cell& cell = screen.image.cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
         const bool touched = cell.ch != kUntouched.ch || cell.attr != kUntouched.attr;
         bool allowed = p.area.Holds(r, c);
         for (const Rect& u : p.untouched)
@@ -114,14 +113,13 @@ TEST(ScreenLibrary, EveryScreenStaysInItsPlace) {
 // another help screen is left showing there.
 TEST(ScreenLibrary, NodeTableHelpCoversTheWholeBottomRow) {
   const std::string library = Library();
-  platform::MemoryConsole console;
   for (int n = 69; n <= 72; ++n) {
     SCOPED_TRACE(n);
-    test_support::ResetProgramState(console);
-    services::Screen().cells.fill(kUntouched);
-    services::DrawScreenData(ScreenData(library, n));
+    services::TextScreen screen;
+    screen.image.cells.fill(kUntouched);
+    services::DrawScreenData(screen, ScreenData(library, n));
     for (int c = 1; c <= 80; ++c) {
-      const platform::Cell& cell = services::Screen().cells[static_cast<std::size_t>(23 * 80 + c - 1)];
+      const platform::Cell& cell = screen.image.cells[static_cast<std::size_t>(23 * 80 + c - 1)];
       EXPECT_FALSE(cell.ch == kUntouched.ch && cell.attr == kUntouched.attr) << "column " << c;
     }
   }
