@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
-#include "platform/console/key_queue.h"
+#include "platform/console/back_end.h"
 #include "platform/console/keys.h"
 #include "platform/terminal/terminal_render.h"
 #include "platform/terminal/terminfo.h"
@@ -27,17 +27,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The PC timer: 1193182 Hz divided by 65536, about 18.2 ticks a second.
-constexpr std::uint64_t kTimerHz = 1193182;
-constexpr std::uint64_t kTimerDivisor = 65536;
-
 struct TerminalConsole {
   int in = STDIN_FILENO;
   int out = STDOUT_FILENO;
   TermCaps caps;
   TermState shown;
-  ScreenImage image;  // the last picture handed over, for redraws after a resize
-  bool have_image = false;
+  BackEndCore core;  // the last picture (redrawn after a resize) and the keys
   termios saved{};  // the modes the program found: given back on every way out and on a stop
   termios raw{};
   bool restored = true;
@@ -57,7 +52,6 @@ struct TerminalConsole {
   SteadyClock::time_point frozen_at;
   SteadyClock::duration paused{};
   std::vector<std::uint8_t> pending;
-  KeyQueue keys;
   std::vector<KeySequence> terminal_keys;
   SteadyClock::time_point start;
   std::string frame;
@@ -129,10 +123,10 @@ void WriteAll(TerminalConsole& t, const std::string& data) {
 
 // The last row (1-based) holding a character or a coloured background, 0 when none does.
 int LastVisibleRow(const TerminalConsole& t) {
-  if (!t.have_image) return 0;
+  if (!t.core.have_image) return 0;
   for (int row = kScreenRows; row >= 1; --row)
     for (int col = 0; col < kScreenCols; ++col) {
-      const platform::Cell& cell = t.image.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col)];
+      const platform::Cell& cell = t.core.image.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col)];
       bool blank = cell.ch == 0x00 || cell.ch == 0x20 || cell.ch == 0xFF;
       if (!blank || (cell.attr & 0x70) != 0) return row;
     }
@@ -223,16 +217,16 @@ void UpdateClock(TerminalConsole& t) {
 }
 
 // Microseconds of running clock since the start.
-std::int64_t ClockMicros(const TerminalConsole& t) {
+std::int64_t ElapsedMicros(const TerminalConsole& t) {
   const SteadyClock::time_point now = t.clock_frozen ? t.frozen_at : SteadyClock::now();
   return std::chrono::duration_cast<std::chrono::microseconds>(now - t.paused - t.start).count();
 }
 
 void Draw(TerminalConsole& t) {
-  if (t.too_small || !t.have_image) return;
+  if (t.too_small || !t.core.have_image) return;
   t.frame.clear();
   if (!t.shown.cells_known) t.frame = t.caps.sgr0 + t.caps.clear;
-  RenderFrame(t.caps, t.shown, t.image, t.frame);
+  RenderFrame(t.caps, t.shown, t.core.image, t.frame);
   if (!t.frame.empty()) WriteAll(t, t.frame);
 }
 
@@ -337,7 +331,7 @@ void DecodePending(TerminalConsole& t) {
     // While the size message is up, keys are not seen by the program; Ctrl+C leaves, as the
     // message says, the way the interrupt key would.
     if (r.kind == DecodeKind::kKey && t.too_small && r.key == key::kCtrlC) LeaveOnSignal(t, SIGINT);
-    if (r.kind == DecodeKind::kKey && !t.too_small) t.keys.Push(r.key);
+    if (r.kind == DecodeKind::kKey && !t.too_small) t.core.keys.Push(r.key);
     t.pending.erase(t.pending.begin(), t.pending.begin() + static_cast<std::ptrdiff_t>(r.used));
   }
 }
@@ -352,44 +346,20 @@ void Pump(TerminalConsole& t, int wait_ms) {
 
 TerminalConsole& Self(void* p) { return *static_cast<TerminalConsole*>(p); }
 
-void Present(void* p, const ScreenImage& image) {
-  TerminalConsole& t = Self(p);
-  t.image = image;
-  t.have_image = true;
-  Pump(t, 0);
-  Draw(t);
-  t.keys.PictureShown();
-}
+bool ClockStopped(const TerminalConsole& t) { return t.clock_frozen; }
 
-void FlushKeys(void* p) { Self(p).keys.DropTypeAhead(); }
+void Present(void* p, const ScreenImage& image) { PresentPicture(Self(p), image); }
+
+void FlushKeys(void* p) { Self(p).core.keys.DropTypeAhead(); }
 
 bool ReadKey(void* p, KeyCode& key) {
-  TerminalConsole& t = Self(p);
-  while (t.keys.Empty()) Pump(t, -1);
-  key = t.keys.Pop();
+  key = NextKey(Self(p));
   return true;
 }
 
-std::uint32_t TickCount(void* p) {
-  const std::int64_t us = ClockMicros(Self(p));
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(us) * kTimerHz / (kTimerDivisor * 1000000));
-}
+std::uint32_t TickCount(void* p) { return TickCountOf(Self(p)); }
 
-void WaitTickChange(void* p, std::uint32_t seen) {
-  TerminalConsole& t = Self(p);
-  for (;;) {
-    std::uint32_t now = TickCount(p);
-    if (now != seen) return;
-    if (t.clock_frozen) {  // until the picture can be shown again
-      Pump(t, -1);
-      continue;
-    }
-    // Time to the next tick, rounded up to whole milliseconds.
-    std::uint64_t next_us = (static_cast<std::uint64_t>(now) + 1) * kTimerDivisor * 1000000 / kTimerHz;
-    long wait_ms = static_cast<long>((static_cast<std::int64_t>(next_us) - ClockMicros(t) + 999) / 1000);
-    Pump(t, wait_ms < 1 ? 1 : static_cast<int>(wait_ms));
-  }
-}
+void WaitTickChange(void* p, std::uint32_t seen) { WaitForTickChange(Self(p), seen); }
 
 void GiveBack(void* p) { Restore(Self(p)); }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console/cp437.h"
-#include "platform/console/key_queue.h"
+#include "platform/console/back_end.h"
 #include "platform/console/keys.h"
 #include "platform/windows/windows_keys.h"
 
@@ -30,10 +30,6 @@ static_assert(win::kVkBack == VK_BACK && win::kVkTab == VK_TAB && win::kVkReturn
 
 namespace {
 
-// The PC timer: 1193182 Hz divided by 65536, about 18.2 ticks a second.
-constexpr std::uint64_t kTimerHz = 1193182;
-constexpr std::uint64_t kTimerDivisor = 65536;
-
 // What Windows' own handler ends a program with on Ctrl+C and Ctrl+Break.
 constexpr UINT kControlCExit = 0xC000013A;
 
@@ -47,12 +43,10 @@ struct WindowsConsole {
   CONSOLE_SCREEN_BUFFER_INFO saved_info{};
   std::wstring saved_title;
   bool restored = true;
-  ScreenImage image;  // the last picture handed over
-  bool have_image = false;
+  BackEndCore core;   // the last picture handed over and the keys
   ScreenImage shown;  // what the screen buffer holds
   bool shown_known = false;
   CONSOLE_CURSOR_INFO cursor_shown{};
-  KeyQueue keys;
   HANDLE wake = nullptr;  // set by the control handler
   ULONGLONG start_ms = 0;
 };
@@ -111,36 +105,36 @@ bool RowDiffers(const ScreenImage& a, const ScreenImage& b, int row) {
 
 // Only the rows that changed, each run of them in one call; then the cursor.
 void Draw(WindowsConsole& t) {
-  if (!t.have_image) return;
+  if (!t.core.have_image) return;
   for (int row = 0; row < kScreenRows;) {
-    if (t.shown_known && !RowDiffers(t.shown, t.image, row)) {
+    if (t.shown_known && !RowDiffers(t.shown, t.core.image, row)) {
       ++row;
       continue;
     }
     int last = row;
-    while (last + 1 < kScreenRows && (!t.shown_known || RowDiffers(t.shown, t.image, last + 1))) ++last;
-    WriteRows(t.screen, t.image, row, last, row, kScreenCols);
+    while (last + 1 < kScreenRows && (!t.shown_known || RowDiffers(t.shown, t.core.image, last + 1))) ++last;
+    WriteRows(t.screen, t.core.image, row, last, row, kScreenCols);
     row = last + 1;
   }
-  CONSOLE_CURSOR_INFO cursor = CursorInfoOf(t.image);
+  CONSOLE_CURSOR_INFO cursor = CursorInfoOf(t.core.image);
   if (!t.shown_known || cursor.bVisible != t.cursor_shown.bVisible || cursor.dwSize != t.cursor_shown.dwSize)
     SetConsoleCursorInfo(t.screen, &cursor);
-  if (!t.shown_known || t.image.cursor_row != t.shown.cursor_row || t.image.cursor_col != t.shown.cursor_col) {
-    int row = std::clamp(t.image.cursor_row, 1, kScreenRows);
-    int col = std::clamp(t.image.cursor_col, 1, kScreenCols);
+  if (!t.shown_known || t.core.image.cursor_row != t.shown.cursor_row || t.core.image.cursor_col != t.shown.cursor_col) {
+    int row = std::clamp(t.core.image.cursor_row, 1, kScreenRows);
+    int col = std::clamp(t.core.image.cursor_col, 1, kScreenCols);
     SetConsoleCursorPosition(t.screen, COORD{static_cast<SHORT>(col - 1), static_cast<SHORT>(row - 1)});
   }
   t.cursor_shown = cursor;
-  t.shown = t.image;
+  t.shown = t.core.image;
   t.shown_known = true;
 }
 
 // The last row (1-based) holding a character or a coloured background, 0 when none does.
 int LastVisibleRow(const WindowsConsole& t) {
-  if (!t.have_image) return 0;
+  if (!t.core.have_image) return 0;
   for (int row = kScreenRows; row >= 1; --row)
     for (int col = 0; col < kScreenCols; ++col) {
-      const Cell& cell = t.image.cells[IndexOf(row - 1, col)];
+      const Cell& cell = t.core.image.cells[IndexOf(row - 1, col)];
       bool blank = cell.ch == 0x00 || cell.ch == 0x20 || cell.ch == 0xFF;
       if (!blank || (cell.attr & 0x70) != 0) return row;
     }
@@ -160,7 +154,7 @@ void LeavePicture(WindowsConsole& t) {
   WriteConsoleW(t.out, breaks.data(), static_cast<DWORD>(breaks.size()), &written, nullptr);
   if (!GetConsoleScreenBufferInfo(t.out, &info)) return;
   int top = std::max(0, info.dwCursorPosition.Y - lines);
-  WriteRows(t.out, t.image, 0, lines - 1, top, std::min<int>(kScreenCols, info.dwSize.X));
+  WriteRows(t.out, t.core.image, 0, lines - 1, top, std::min<int>(kScreenCols, info.dwSize.X));
   // The window as it was in size, moved down as far as needed to show the prompt.
   SMALL_RECT window = t.saved_info.srWindow;
   SHORT height = static_cast<SHORT>(window.Bottom - window.Top);
@@ -207,12 +201,12 @@ void CheckStop(WindowsConsole& t) {
 
 // Moves the key events that have come in to the queue; waits up to wait_ms (INFINITE:
 // until something comes) when none have.
-void Pump(WindowsConsole& t, DWORD wait_ms) {
+void Pump(WindowsConsole& t, int wait_ms) {
   CheckStop(t);
   DWORD pending = 0;
   if (wait_ms != 0 && GetNumberOfConsoleInputEvents(t.in, &pending) && pending == 0) {
     HANDLE waits[2] = {t.in, t.wake};
-    WaitForMultipleObjects(2, waits, FALSE, wait_ms);
+    WaitForMultipleObjects(2, waits, FALSE, wait_ms == kWaitForever ? INFINITE : static_cast<DWORD>(wait_ms));
   }
   while (GetNumberOfConsoleInputEvents(t.in, &pending) && pending > 0) {
     INPUT_RECORD records[64];
@@ -224,47 +218,31 @@ void Pump(WindowsConsole& t, DWORD wait_ms) {
       ConsoleKeyEvent event{k.bKeyDown != FALSE, k.wVirtualKeyCode, k.wVirtualScanCode,
                             static_cast<std::uint16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
       if (std::optional<KeyCode> key = KeyFromEvent(event))
-        for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) t.keys.Push(*key);
+        for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) t.core.keys.Push(*key);
     }
   }
   CheckStop(t);
 }
 
-void Present(void* p, const ScreenImage& image) {
-  WindowsConsole& t = Self(p);
-  t.image = image;
-  t.have_image = true;
-  Pump(t, 0);
-  Draw(t);
-  t.keys.PictureShown();
+std::int64_t ElapsedMicros(const WindowsConsole& t) {
+  return static_cast<std::int64_t>(GetTickCount64() - t.start_ms) * 1000;
 }
 
-void FlushKeys(void* p) { Self(p).keys.DropTypeAhead(); }
+// The console window shows the picture whatever its size: the clock always runs.
+bool ClockStopped(const WindowsConsole&) { return false; }
+
+void Present(void* p, const ScreenImage& image) { PresentPicture(Self(p), image); }
+
+void FlushKeys(void* p) { Self(p).core.keys.DropTypeAhead(); }
 
 bool ReadKey(void* p, KeyCode& key) {
-  WindowsConsole& t = Self(p);
-  while (t.keys.Empty()) Pump(t, INFINITE);
-  key = t.keys.Pop();
+  key = NextKey(Self(p));
   return true;
 }
 
-std::uint32_t TickCount(void* p) {
-  ULONGLONG ms = GetTickCount64() - Self(p).start_ms;
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) * kTimerHz / (kTimerDivisor * 1000));
-}
+std::uint32_t TickCount(void* p) { return TickCountOf(Self(p)); }
 
-void WaitTickChange(void* p, std::uint32_t seen) {
-  WindowsConsole& t = Self(p);
-  for (;;) {
-    std::uint32_t now = TickCount(p);
-    if (now != seen) return;
-    // Time to the next tick, rounded up to whole milliseconds.
-    std::uint64_t next_ms = ((static_cast<std::uint64_t>(now) + 1) * kTimerDivisor * 1000 + kTimerHz - 1) / kTimerHz;
-    std::uint64_t elapsed = GetTickCount64() - t.start_ms;
-    DWORD wait_ms = next_ms > elapsed ? static_cast<DWORD>(next_ms - elapsed) : 1;
-    Pump(t, wait_ms);
-  }
-}
+void WaitTickChange(void* p, std::uint32_t seen) { WaitForTickChange(Self(p), seen); }
 
 void GiveBack(void* p) { Restore(Self(p)); }
 
