@@ -5,6 +5,7 @@
 # a copy unpacked into a scratch folder. As root (CI) it is also installed with apt, used,
 # purged, and nothing of it may be left behind; elsewhere that part is skipped.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 deb=$1
 [ -f "$deb" ] || { echo "check-package: no package $deb" >&2; exit 1; }
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
@@ -12,15 +13,30 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 say() { echo "check-package: $*"; }
 
 # lintian, pedantic: any error or warning fails, info tags are shown. Its hardening tags are
-# info only, but the three programs are built hardened (debian/rules): one fails here too.
+# info only, but the three programs are built hardened (debian/rules): one fails here too,
+# except hardening-no-fortify-functions for a program that does call fortified functions:
+# lintian leaves __memcpy_chk out, and trophix's only ones are memcpy and the stack check.
 command -v lintian >/dev/null 2>&1 || fail "lintian is not installed (debian-packaging-packages.txt)"
 lintian_out=$(lintian -i -I --pedantic --fail-on error,warning "$deb" 2>&1) ||
   fail "lintian reports errors or warnings:
 $lintian_out"
 [ -z "$lintian_out" ] || echo "$lintian_out"
-if echo "$lintian_out" | grep -E '^[EWIP]: [^ ]+ hardening-'; then
-  fail "a program is not built hardened"
-fi
+lintian_hardening=$(echo "$lintian_out" | grep -E '^[EWIP]: [^ ]+ hardening-' || true)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+echo "$lintian_hardening" >"$scratch/hardening"
+while read -r level name tag file; do
+  [ -n "$tag" ] || continue
+  program=$(echo "$file" | tr -d '[]')
+  if [ "$tag" = hardening-no-fortify-functions ] &&
+     nm -D --undefined-only "$root/$program" | grep -q '__[a-z]*_chk@'; then
+    say "$program calls fortified functions (lintian's hardening-no-fortify-functions does not count __memcpy_chk)"
+  else
+    fail "$program is not built hardened: $level $name $tag"
+  fi
+done <"$scratch/hardening"
 say "lintian: no error, no warning"
 
 package=$(dpkg-deb -f "$deb" Package)
@@ -37,10 +53,6 @@ if echo "$depends" | grep -Eiq 'gtest|gmock|vterm|clang|llvm|asan|ubsan|valgrind
   fail "Depends names a library of the tests: $depends"
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-package.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-root=$scratch/root
-dpkg-deb -x "$deb" "$root"
 for f in usr/bin/trophix usr/bin/bh_setup usr/bin/slbtool \
          usr/share/man/man1/trophix.1.gz usr/share/man/man1/bh_setup.1.gz usr/share/man/man1/slbtool.1.gz \
          usr/share/brimvale-tools/BRIMVALE.SLB usr/share/brimvale-tools/screens/s51_setup.scr \
@@ -121,7 +133,7 @@ fi
 say "installed with apt"
 # slbtool(1)'s EXAMPLES as written, in a home of their own: look at the installed screens,
 # copy the sources, rebuild and show them (the editor and bh_setup lines need a person).
-man_page=$(dirname "$0")/../man/slbtool.1
+man_page=$here/../man/slbtool.1
 sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$man_page" | sed -n '/^\.nf/,/^\.fi/p' |
   sed -e '/^\./d' -e '/^editor /d' -e '/bh_setup/d' -e 's/\\-/-/g' >"$scratch/examples.sh"
 [ "$(wc -l <"$scratch/examples.sh")" -ge 5 ] || fail "slbtool(1) EXAMPLES not found: $(cat "$scratch/examples.sh")"
