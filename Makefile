@@ -3,12 +3,13 @@
 # Debian packages they need that are missing (as root; otherwise they print the command).
 BUILD_PACKAGES := debian-build-packages.txt
 TEST_PACKAGES := debian-test-packages.txt
+PACKAGING_PACKAGES := debian-packaging-packages.txt
 DEMO := demo/game
 
 WINDOWS_PACKAGES := debian-windows-packages.txt
 WIN_PREFIX := $(CURDIR)/build-windows/wine-prefix
 
-.PHONY: all deps test-deps windows-deps run install test quick asan fuzz package package-check test-windows clean
+.PHONY: all deps test-deps package-deps windows-deps run install test quick asan fuzz package package-check test-windows clean
 
 # $(call install-packages,LIST...): installs the Debian packages named in the lists (one a
 # line, # starts a comment) that are not installed yet.
@@ -35,6 +36,9 @@ deps:
 
 test-deps:
 	$(call install-packages,$(BUILD_PACKAGES) $(TEST_PACKAGES))
+
+package-deps:
+	$(call install-packages,$(BUILD_PACKAGES) $(PACKAGING_PACKAGES))
 
 windows-deps:
 	$(call install-packages,$(BUILD_PACKAGES) $(TEST_PACKAGES) $(WINDOWS_PACKAGES))
@@ -84,13 +88,14 @@ fuzz: test-deps
 asan: test-deps
 	cmake --workflow --preset asan
 
-# The Debian package build-package/brimvale-tools_<version>_<arch>.deb (programs for /usr).
-package: test-deps
-	rm -f build-package/*.deb
-	cmake --workflow --preset package
+# The Debian package build-package/brimvale-tools_<version>_<arch>.deb: dpkg-buildpackage
+# on debian/, in a copy of the tree inside build-package (its outputs go beside the tree
+# it builds).
+package: package-deps
+	sh packaging/build-package.sh build-package
 
-# The package checked: Depends, its files, and its programs run from an unpacked copy (as
-# root also installed with apt and purged again).
+# The package checked: lintian (any error or warning fails), Depends, its files, and its
+# programs run from an unpacked copy (as root also installed with apt and purged again).
 package-check: package
 	sh packaging/check-package.sh build-package/brimvale-tools_*.deb
 

@@ -2,7 +2,8 @@
 #   bin/trophix, bin/bh_setup, bin/slbtool
 #   share/man/man1/{trophix,bh_setup,slbtool}.1.gz
 #   share/brimvale-tools/      BRIMVALE.SLB, and the screen sources in screens/
-#   share/doc/brimvale-tools/  README.md and docs/
+#   share/doc/brimvale-tools/  README.md, docs/ and LICENSE
+#   Windows: LICENSE.txt beside the programs, for the zip to pick up
 # bh_setup is built knowing the data folder under the configured CMAKE_INSTALL_PREFIX, so
 # install with the prefix it was configured with.
 include(GNUInstallDirs)
@@ -30,6 +31,17 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(FILES README.md DESTINATION ${BRIMVALE_INSTALL_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${BRIMVALE_INSTALL_DOC_DIR}/docs)
+
+# The MIT licence. The Debian package leaves it out (OFF): its copyright file in
+# /usr/share/doc/brimvale-tools carries the same text, machine-readable.
+option(BRIMVALE_INSTALL_LICENSE "Install LICENSE with the documentation" ON)
+if(BRIMVALE_INSTALL_LICENSE)
+  if(WIN32)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME LICENSE.txt)
+  else()
+    install(FILES LICENSE DESTINATION ${BRIMVALE_INSTALL_DOC_DIR})
+  endif()
+endif()
 
 # An install under another prefix than the configured one gives a bh_setup that looks for
 # its screens elsewhere: say so at install time.

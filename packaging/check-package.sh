@@ -1,15 +1,43 @@
 #!/bin/sh
 # Usage: check-package.sh PACKAGE.deb
-# Checks the Debian package the way a packager and a sysop would meet it: its fields, that
-# Depends names no library of the tests, its files, and its programs run from a copy
-# unpacked into a scratch folder. As root (CI) it is also installed with apt, used, purged,
-# and nothing of it may be left behind; elsewhere that part is skipped.
+# Checks the Debian package the way a packager and a sysop would meet it: lintian, its
+# fields, that Depends names no library of the tests, its files, and its programs run from
+# a copy unpacked into a scratch folder. As root (CI) it is also installed with apt, used,
+# purged, and nothing of it may be left behind; elsewhere that part is skipped.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 deb=$1
 [ -f "$deb" ] || { echo "check-package: no package $deb" >&2; exit 1; }
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 fail() { echo "check-package: $*" >&2; exit 1; }
 say() { echo "check-package: $*"; }
+
+# lintian, pedantic: any error or warning fails, info tags are shown. Its hardening tags are
+# info only, but the three programs are built hardened (debian/rules): one fails here too,
+# except hardening-no-fortify-functions for a program that does call fortified functions:
+# lintian leaves __memcpy_chk out, and trophix's only ones are memcpy and the stack check.
+command -v lintian >/dev/null 2>&1 || fail "lintian is not installed (debian-packaging-packages.txt)"
+lintian_out=$(lintian -i -I --pedantic --fail-on error,warning "$deb" 2>&1) ||
+  fail "lintian reports errors or warnings:
+$lintian_out"
+[ -z "$lintian_out" ] || echo "$lintian_out"
+lintian_hardening=$(echo "$lintian_out" | grep -E '^[EWIP]: [^ ]+ hardening-' || true)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+echo "$lintian_hardening" >"$scratch/hardening"
+while read -r level name tag file; do
+  [ -n "$tag" ] || continue
+  program=$(echo "$file" | tr -d '[]')
+  if [ "$tag" = hardening-no-fortify-functions ] &&
+     nm -D --undefined-only "$root/$program" | grep -q '__[a-z]*_chk@'; then
+    say "$program calls fortified functions (lintian's hardening-no-fortify-functions does not count __memcpy_chk)"
+  else
+    fail "$program is not built hardened: $level $name $tag"
+  fi
+done <"$scratch/hardening"
+say "lintian: no error, no warning"
 
 package=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
@@ -25,18 +53,16 @@ if echo "$depends" | grep -Eiq 'gtest|gmock|vterm|clang|llvm|asan|ubsan|valgrind
   fail "Depends names a library of the tests: $depends"
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-package.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-root=$scratch/root
-dpkg-deb -x "$deb" "$root"
 for f in usr/bin/trophix usr/bin/bh_setup usr/bin/slbtool \
          usr/share/man/man1/trophix.1.gz usr/share/man/man1/bh_setup.1.gz usr/share/man/man1/slbtool.1.gz \
          usr/share/brimvale-tools/BRIMVALE.SLB usr/share/brimvale-tools/screens/s51_setup.scr \
-         usr/share/brimvale-tools/screens/README usr/share/doc/brimvale-tools/README.md; do
+         usr/share/brimvale-tools/screens/README usr/share/doc/brimvale-tools/README.md \
+         usr/share/doc/brimvale-tools/docs/trophix.md usr/share/doc/brimvale-tools/docs/screens.md \
+         usr/share/doc/brimvale-tools/copyright usr/share/doc/brimvale-tools/changelog.gz; do
   [ -e "$root/$f" ] || fail "$f is not in the package"
 done
 # Nothing of the build or the tests: only programs, data, documentation.
-extra=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin/(trophix|bh_setup|slbtool)|share/(man/man1/[a-z_]+\.1\.gz|brimvale-tools/.*|doc/brimvale-tools/.*))$' || true)
+extra=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin/(trophix|bh_setup|slbtool)|share/(man/man1/[a-z_]+\.1\.gz|brimvale-tools/.*|doc/brimvale-tools/.*|lintian/overrides/brimvale-tools))$' || true)
 [ -z "$extra" ] || fail "unexpected files in the package: $extra"
 
 # The unpacked programs.
@@ -105,6 +131,17 @@ if command -v man >/dev/null 2>&1; then
   man -w trophix >/dev/null 2>&1 || fail "man does not find trophix(1)"
 fi
 say "installed with apt"
+# slbtool(1)'s EXAMPLES as written, in a home of their own: look at the installed screens,
+# copy the sources, rebuild and show them (the editor and bh_setup lines need a person).
+man_page=$here/../man/slbtool.1
+sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$man_page" | sed -n '/^\.nf/,/^\.fi/p' |
+  sed -e '/^\./d' -e '/^editor /d' -e '/bh_setup/d' -e 's/\\-/-/g' >"$scratch/examples.sh"
+[ "$(wc -l <"$scratch/examples.sh")" -ge 5 ] || fail "slbtool(1) EXAMPLES not found: $(cat "$scratch/examples.sh")"
+mkdir "$scratch/home"
+(cd "$scratch/home" && HOME=$scratch/home sh -e "$scratch/examples.sh") >"$scratch/examples.out" 2>&1 ||
+  fail "slbtool(1) EXAMPLES failed: $(cat "$scratch/examples.sh") $(tail -5 "$scratch/examples.out")"
+[ -s "$scratch/home/screens/BRIMVALE.SLB" ] || fail "slbtool(1) EXAMPLES built no library"
+say "slbtool(1) EXAMPLES work on the installed package"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >"$scratch/apt.out" 2>&1 ||
   fail "apt-get purge failed: $(cat "$scratch/apt.out")"
 left=""
@@ -112,6 +149,8 @@ for f in $files; do
   case $f in
     /usr|/usr/bin|/usr/share|/usr/share/doc|/usr/share/man|/usr/share/man/man1|/.) continue ;;
   esac
+  # A folder another installed package also holds (lintian's overrides folder) stays.
+  if [ -d "$f" ] && dpkg-query -S "$f" >/dev/null 2>&1; then continue; fi
   [ -e "$f" ] && left="$left $f"
 done
 [ -z "$left" ] || fail "left behind after the purge:$left"

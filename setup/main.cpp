@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: bh_setup [--help | --version]\n";
+constexpr const char* kUsage = "Usage: bh_setup [--help | --version]\n";
 
 // Where the program draws: a terminal, or on Windows the console window it sets to 80x25.
 #ifdef _WIN32

@@ -19,7 +19,8 @@ constexpr std::string_view kHelp =
     "\n"
     "  trophix --help      show this help\n"
     "  trophix --version   show the version\n"
-    "(only when that is the whole command line). See trophix(1).\n";
+    "(only when that is the whole command line).\n"
+    "See trophix(1).\n";
 
 constexpr std::string_view kVersion = "trophix (brimvale-tools) " BRIMVALE_VERSION "\n";
 

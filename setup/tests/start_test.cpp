@@ -44,10 +44,10 @@ TEST(StartUp, ArgumentsAreLookedAtBeforeTheTerminal) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: bh_setup\r\nThe setup editor of the door game Brimvale Hoard."},
       {{"--version"}, 0, "bh_setup (brimvale-tools) " BRIMVALE_VERSION "\r\n"},
-      {{"--bogus"}, 2, "usage: bh_setup [--help | --version]\r\n"},
-      {{"--help", "extra"}, 2, "usage: bh_setup [--help | --version]\r\n"},
-      {{""}, 2, "usage: bh_setup [--help | --version]\r\n"},
-      {{"-h"}, 2, "usage: bh_setup [--help | --version]\r\n"},
+      {{"--bogus"}, 2, "Usage: bh_setup [--help | --version]\r\n"},
+      {{"--help", "extra"}, 2, "Usage: bh_setup [--help | --version]\r\n"},
+      {{""}, 2, "Usage: bh_setup [--help | --version]\r\n"},
+      {{"-h"}, 2, "Usage: bh_setup [--help | --version]\r\n"},
   };
   for (const Case& c : cases) {
     const bool help = c.args == std::vector<std::string>{"--help"};

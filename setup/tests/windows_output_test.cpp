@@ -54,8 +54,8 @@ TEST_F(WineOutput, EveryLineEndsInLfAlone) {
   };
   const Case cases[] = {
       {{"--version"}, 0, "bh_setup (brimvale-tools) ", ""},
-      {{"--bogus"}, 2, "", "usage: bh_setup [--help | --version]\n"},
-      {{"--help", "extra"}, 2, "", "usage: bh_setup [--help | --version]\n"},
+      {{"--bogus"}, 2, "", "Usage: bh_setup [--help | --version]\n"},
+      {{"--help", "extra"}, 2, "", "Usage: bh_setup [--help | --version]\n"},
       // Standard input is /dev/null, standard output a pipe: no console to draw in.
       {{}, 1, "", "bh_setup: standard input and output must be a console window\n"},
   };

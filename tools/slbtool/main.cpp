@@ -16,13 +16,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: slbtool build OUT.SLB SOURCE...    compile screen sources into a library\n"
+    "Usage: slbtool build OUT.SLB SOURCE...    compile screen sources into a library\n"
     "       slbtool list FILE.SLB              list the library's screens\n"
     "       slbtool show FILE.SLB N [N...] [--plain]\n"
     "                                          draw screens N... in turn, as the\n"
     "                                          setup program would, and print them\n"
     "       slbtool --help | --version\n";
 
+// After the usage lines, laid out as trophix's and bh_setup's help: what it does, an
+// example, the exit statuses, the two options, the manual page.
 constexpr const char* kHelp =
     "Compiles the screen sources of bh_setup (*.scr, UTF-8 text) into the screen\n"
     "library BRIMVALE.SLB, lists the screens of a library and draws them as bh_setup\n"
@@ -35,7 +37,11 @@ constexpr const char* kHelp =
     "build writes nothing when a source has a fault (it names the file and line), and\n"
     "replaces OUT.SLB only once the new library is complete on disk.\n"
     "Exit status: 0 done; 1 a file could not be read or written, a source has a\n"
-    "fault or a screen is not in the library; 2 wrong usage. See slbtool(1).\n";
+    "fault or a screen is not in the library; 2 wrong usage.\n"
+    "\n"
+    "  slbtool --help      show this help\n"
+    "  slbtool --version   show the version\n"
+    "See slbtool(1).\n";
 
 // One line on standard error. It carries file names and source text: control bytes in them
 // are shown as \xHH, never sent to the terminal.
@@ -200,7 +206,6 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage();
   if (args.size() == 1 && args[0] == "--help") {
     std::fputs(kUsage, stdout);
-    std::fputs("\n", stdout);
     std::fputs(kHelp, stdout);
     return FinishOutput();
   }

@@ -166,14 +166,14 @@ TEST(SlbtoolRun, HelpAndVersionOnStandardOutput) {
   const RunResult help = Slbtool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("usage: slbtool build OUT.SLB SOURCE...", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: slbtool build OUT.SLB SOURCE...", 0), 0u) << help.out;
   const RunResult version = Slbtool({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "slbtool (brimvale-tools) " BRIMVALE_VERSION "\n");
   const RunResult wrong = Slbtool({"--helpme"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err.rfind("usage: slbtool", 0), 0u);
+  EXPECT_EQ(wrong.err.rfind("Usage: slbtool", 0), 0u);
 }
 
 }  // namespace
