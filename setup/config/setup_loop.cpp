@@ -186,20 +186,13 @@ bool RunsRule(KeyCode k) {
 
 }  // namespace
 
-MaybeStop FillSetting8(Setup& setup, KeyCode& exit_key) {
+MaybeStop FillSetting8(Setup& setup, KeyCode&) {
   DoorConfig& cfg = setup.config;
-  // Refused where it is typed: saved, it would turn the file into an older one.
-  if (SavesAsOlderLayout(cfg)) {
-    NoteSettingSeven(setup);
-    exit_key = 0;
-    return {};
-  }
   const std::size_t dot = cfg[7].find('.');
   if (dot == std::string::npos || !services::TrimText(cfg[8]).empty()) return {};
   cfg[8] = cfg[7].substr(0, dot + 1);
   return {};
 }
-
 services::Stop RunSetup(Setup& setup) {
   services::TextScreen& screen = setup.sv.screen;
   DoorConfig& cfg = setup.config;

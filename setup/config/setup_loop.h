@@ -11,8 +11,8 @@ namespace config {
 // or a stop on the way (FatalStop, or no more keys).
 services::Stop RunSetup(Setup& setup);
 
-// Setting 8 gets setting 7 up to its first "." when it is blank. A setting 7 that would be
-// saved as LOG or NOLOG is refused: a note, and the exit key 0 (the setting is edited again).
+// Setting 8 gets setting 7 up to its first "." when it is blank. (A setting 7 that would be
+// saved as LOG or NOLOG is refused only where it would be saved: Y at the exit question.)
 MaybeStop FillSetting8(Setup& setup, KeyCode& exit_key);
 
 }  // namespace config

@@ -237,8 +237,9 @@ bool NoteColoured(const platform::ScreenImage& p, int row) {
 }
 
 // Setting 7 saved as LOG or NOLOG would make the next load take the file for an older one:
-// it is refused where it is typed, with a note, and edited again.
-TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereTyped) {
+// it is refused where it would be saved. Typed, it is left like any other setting (Enter,
+// Down, Up and Escape move as ever); Y at the exit question goes back to it with a note.
+TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereItWouldBeSaved) {
   struct Case {
     std::string typed;
     platform::KeyCode leave;
@@ -257,23 +258,33 @@ TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereTyped) {
     s.Type(c.typed);
     s.Keys({c.leave});
     const std::size_t after = s.memory.keys.size();
-    s.Type("SCORES.TXT");
-    s.Keys({key::kEnter, key::kEscape, 'Y'});
+    if (c.leave != key::kEscape) s.Keys({key::kEscape});
+    s.Keys({'Y'});
+    const std::size_t at_y = s.memory.keys.size();
+    if (c.refused) {
+      s.Type("SCORES.TXT");
+      s.Keys({key::kEnter, key::kEscape, 'Y'});
+    }
     const Outcome out = s.RunSetup();
     ASSERT_TRUE(out.ended);
-    ASSERT_GT(s.moments.size(), after);
+    ASSERT_GT(s.moments.size(), c.refused ? at_y : after);
+    // The key that left setting 7 moved as for any other setting.
     const KeyMoment& next = s.moments[after];
+    const std::string want_help = c.leave == key::kEnter || c.leave == key::kDown ? "S59"
+                                  : c.leave == key::kUp                           ? "S57"
+                                                                                  : "S75";
+    EXPECT_EQ(next.help, want_help);
     if (c.refused) {
-      EXPECT_EQ(next.help, "S58");
-      EXPECT_EQ(next.cursor_row, 8);
-      EXPECT_EQ(NoteText(next.screen, 21), "Setting 7 cannot be LOG or NOLOG:");
-      EXPECT_TRUE(NoteColoured(next.screen, 21));
-      EXPECT_NE(NoteText(next.screen, 22).find("older layout"), std::string::npos);
+      // Y at the exit question: back to setting 7 with the note, nothing saved yet.
+      const KeyMoment& at7 = s.moments[at_y];
+      EXPECT_EQ(at7.help, "S58");
+      EXPECT_EQ(at7.cursor_row, 8);
+      EXPECT_EQ(NoteText(at7.screen, 21), "Setting 7 cannot be LOG or NOLOG:");
+      EXPECT_TRUE(NoteColoured(at7.screen, 21));
+      EXPECT_NE(NoteText(at7.screen, 22).find("older layout"), std::string::npos);
       // Gone with the next help text.
-      EXPECT_EQ(NoteText(s.moments[after + 11].screen, 21), "");
-      EXPECT_EQ(TextAt(s.moments[after + 11].screen, 18, 4, 3), "S59");
-    } else {
-      EXPECT_NE(next.help, "S58");
+      EXPECT_EQ(NoteText(s.moments[at_y + 11].screen, 21), "");
+      EXPECT_EQ(TextAt(s.moments[at_y + 11].screen, 18, 4, 3), "S59");
     }
     const std::string saved = ReadFileBytes("BRIMVALE.CFG").value_or("");
     config::DoorConfig back;
@@ -284,6 +295,21 @@ TEST_F(LoopTest, SettingSevenOfLogOrNologIsRefusedWhereTyped) {
       EXPECT_EQ(back[8], "SCORES.");
     }
   }
+}
+
+// A file whose line 7 reads "LOG " (the current layout: not an older file) must not trap the
+// sysop in setting 7: Escape reaches the exit question, and N leaves without saving.
+TEST_F(LoopTest, SettingSevenOfLogNeverKeepsTheSysopFromLeaving) {
+  const std::string file = CrLfLines({"Board", "Sysop", "Y", "LOG", "PCBoard", "DOOR.SYS", "LOG ", "", "", "", "", "1",
+                                      "2", "3"});
+  WriteFileBytes("BRIMVALE.CFG", file);
+  for (int i = 0; i < 6; ++i) session.Keys({key::kDown});
+  session.Keys({key::kEscape, 'N'});
+  const Outcome out = Run();
+  ASSERT_TRUE(out.ended);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(session.moments.back().help, "S75");
+  EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), file);
 }
 
 // A setting 7 of LOG or NOLOG that was never typed (an older file's eighth line): Y at the
