@@ -1,7 +1,10 @@
-// Drive letters on Windows are the system's own.
+// Drive letters on Windows are the system's own: no map.
 #include "services/drive_map.h"
 
 namespace services {
+
+std::string UserDriveMapFile() { return {}; }
+std::string SystemDriveMapFile() { return {}; }
 
 platform::PathResult DriveFolder(char letter) {
   platform::PathResult r;

@@ -25,6 +25,17 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The DOS devices: a folder of that name (with any extension) is the device, never a folder.
+bool IsDeviceName(std::string_view part) {
+  const std::string_view base = part.substr(0, part.find('.'));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"})
+    if (SameName(base, device)) return true;
+  return base.size() == 4 && (SameName(base.substr(0, 3), "COM") || SameName(base.substr(0, 3), "LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 bool HasWildcard(std::string_view s) { return s.find_first_of("?*") != std::string_view::npos; }
 
 // ? is any one character, * any run of characters; letter case does not count.
@@ -126,9 +137,16 @@ bool FindFolder(FileServices& files, std::string_view name, Where& where) {
   // "C:..." starts at the drive's folder ("C:NAME" too: there is no current folder per drive).
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    const std::string drive_name = Capital(name[0]) + std::string(":");
     platform::PathResult drive = DriveFolder(name[0]);
-    if (platform::Failed(drive.failure) || !IsFolder(drive.path)) {
-      Fail(files, Why::kPathNotFound, name, {}, "No such drive (or no folder given for it)");
+    if (platform::Failed(drive.failure)) {
+      Fail(files, Why::kInvalidDrive, name, {}, ("Drive " + drive_name + " is not mapped to a folder").c_str());
+      return false;
+    }
+    if (!IsFolder(drive.path)) {
+      const std::string why = kDrivesAreMapped ? "Drive " + drive_name + " is mapped to a missing folder, " + drive.path
+                                               : "No such drive " + drive_name;
+      Fail(files, Why::kInvalidDrive, name, {}, why.c_str());
       return false;
     }
     where.folder = std::move(drive.path);
@@ -143,6 +161,10 @@ bool FindFolder(FileServices& files, std::string_view name, Where& where) {
       return true;
     }
     if (!part.empty()) {
+      if (IsDeviceName(part)) {
+        Fail(files, Why::kPathNotFound, name, {}, (std::string(part) + " is a device name, not a folder").c_str());
+        return false;
+      }
       std::string found;
       platform::SysFailure sys;
       if (!FindEntry(where.folder, part, true, found, sys)) {
@@ -154,7 +176,7 @@ bool FindFolder(FileServices& files, std::string_view name, Where& where) {
       }
       std::string next = Join(where.folder, found);
       if (!IsFolder(next)) {
-        Fail(files, Why::kPathNotFound, name);
+        Fail(files, Why::kPathNotFound, name, {}, (found + " is a file, not a folder").c_str());
         return false;
       }
       where.folder = std::move(next);

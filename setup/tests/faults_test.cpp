@@ -280,7 +280,7 @@ RunResult RunRow(const Row& row, const fs::path& root, const std::string& inject
       for (int row_of : {16, 15, 14, 12}) EXPECT_TRUE(Key(t, "Up", row_of)) << t.ScreenText();
       if (row.op == Op::kCreate) {
         t.SendKey("Enter");
-        EXPECT_TRUE(t.WaitForScreenText("Shall setup create")) << t.ScreenText();
+        EXPECT_TRUE(t.WaitForScreenText("There is no DOORINFO.DAT yet in")) << t.ScreenText();
         attach();
         t.SendBytes("Y");
         wait_end([&] { return t.RowText(3).find("Node table  DOORINFO.DAT") != std::string::npos; });
@@ -613,14 +613,19 @@ TEST(SetupFaults, RealGameFolders) {
   }
 
   {
+    // Typed, it is left like any other setting; Y at the exit question goes back to it.
     Row row = SaveRow("setting 7 typed as LOG");
     row.edits = [](PtyTerminal& t) {
       for (int r = 3; r <= 8; ++r) EXPECT_TRUE(Key(t, "Down", r)) << t.ScreenText();
       t.SendBytes("log");
       EXPECT_TRUE(t.WaitForText(8, 28, "LOG")) << t.ScreenText();
-      t.SendKey("Enter");
+      EXPECT_TRUE(Key(t, "Enter", 9)) << t.ScreenText();
+      EXPECT_EQ(t.ScreenText().find("Setting 7 cannot"), std::string::npos);
+      t.SendKey("Escape");
+      EXPECT_TRUE(t.WaitForText(18, 5, "Leave setup?")) << t.ScreenText();
+      t.SendBytes("Y");
       EXPECT_TRUE(t.WaitForScreenText("Setting 7 cannot be LOG or NOLOG")) << t.ScreenText();
-      EXPECT_EQ(t.Cursor().row, 8);
+      EXPECT_TRUE(CursorAt(t, 8));
       t.SendBytes("SCORES.TXT");
       EXPECT_TRUE(t.WaitForText(8, 28, "SCORES.TXT")) << t.ScreenText();
       EXPECT_TRUE(Key(t, "Enter", 9)) << t.ScreenText();

@@ -382,7 +382,7 @@ TEST_F(Session, StandardErrorCarriesNoControlBytes) {
       ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().row == row; })) << t.ScreenText();
     }
     t.SendKey("Enter");
-    ASSERT_TRUE(t.WaitForScreenText("Shall setup create one")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitForScreenText("There is no DOORINFO.DAT yet in")) << t.ScreenText();
     t.SendBytes("y");
     ASSERT_TRUE(t.WaitForScreenText("EXIT=0")) << t.ScreenText();
     const std::string err = ReadFileBytes(game.path() / "stderr").value_or("");

@@ -14,7 +14,8 @@ int main() {
     std::fprintf(stderr, "key_probe: %s\n", error.c_str());
     return 1;
   }
-  services::TextScreen screen{console};
+  services::TextScreen screen;
+  screen.console = console;
   services::PutText(screen, "ready", 1, 1, 7);
   for (int n = 1;; ++n) {
     platform::KeyCode key = 0;

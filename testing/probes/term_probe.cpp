@@ -58,7 +58,8 @@ int main() {
     std::fprintf(stderr, "term_probe: %s\n", error.c_str());
     return 1;
   }
-  services::TextScreen text_screen{console};
+  services::TextScreen text_screen;
+  text_screen.console = console;
   DrawPicture(text_screen);
   platform::ScreenImage& screen = text_screen.image;
   screen.cursor_row = 23;

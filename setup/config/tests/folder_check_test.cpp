@@ -90,7 +90,11 @@ TEST_F(FolderCheck, Outcomes) {
        "DOORINFO.DAT"},
       {"missing folder is unreachable", Layout::kNothing, "NOWHERE\\", enter, {'x'}, "", 0, false, nullptr},
       {"any key closes the note", Layout::kNothing, "NOWHERE\\", down, {esc}, "", 0, false, nullptr},
-      {"drive letter is unreachable", Layout::kTableHere, "C:\\DOORS\\", enter, {'Y'}, "", 0, false, nullptr},
+      // An unmapped drive letter is kept as typed and passed; the note says why.
+      {"drive letter not mapped, Enter", Layout::kTableHere, "C:\\DOORS\\", enter, {}, "C:\\DOORS\\", enter, false,
+       nullptr},
+      {"drive letter not mapped, Escape", Layout::kTableHere, "c:\\doors", esc, {}, "c:\\doors\\", esc, false,
+       nullptr},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +119,62 @@ TEST_F(FolderCheck, Outcomes) {
       EXPECT_FALSE(fs::exists(dir_ / "Nodes" / "DOORINFO.DAT"));
     }
     EXPECT_FALSE(fs::exists(dir_ / "NOWHERE"));
+  }
+}
+
+// A folder that cannot be searched is emptied with the true reason in the note's window; a
+// drive letter without a map is kept, with a note under the next help that says how to map it.
+TEST_F(FolderCheck, UnreachableFoldersSayWhy) {
+  struct Case {
+    const char* folder;
+    std::string reason;  // rows 15 and 16 of the window, trimmed and joined; empty: no window
+    std::string note;    // the pending note's first line; empty: none
+    std::string kept;    // setting 11 afterwards
+  };
+  const Case cases[] = {
+      {"NOWHERE\\", "No such folder.", "", ""},
+      {"CON\\", "CON is a device name, not a folder.", "", ""},
+      {"lpt1.txt\\", "lpt1.txt is a device name, not a folder.", "", ""},
+      {"DATA.DAT\\", "DATA.DAT is a file, not a folder.", "", ""},
+#ifndef _WIN32
+      {"C:\\DOORS\\BRIMVALE\\NODES\\", "",
+       "Drive C: is not mapped to a folder: setting 11 is kept as typed.", "C:\\DOORS\\BRIMVALE\\NODES\\"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Fresh();
+    WriteFileBytes(dir_ / "DATA.DAT", "x");
+    Keys({'x'});
+    KeyCode exit_key = key::kEnter;
+    ASSERT_TRUE(Check(c.folder, exit_key));
+    const std::string shown = services::TrimText(TextAt(console.shown, 15, 30, 35)) + " " +
+                              services::TrimText(TextAt(console.shown, 16, 30, 35));
+    if (c.reason.empty()) {
+      EXPECT_EQ(console.key_waits, 0);
+      EXPECT_EQ(exit_key, key::kEnter);
+    } else {
+      EXPECT_EQ(services::TrimText(shown), c.reason);
+      EXPECT_EQ(TextAt(console.shown, kNodeQuestionRow, 30, 24), "FOLDER CANNOT BE REACHED");
+      EXPECT_EQ(exit_key, 0);
+    }
+    EXPECT_EQ(Program().pending_note.empty() ? "" : services::TrimText(Program().pending_note[0]), c.note);
+    EXPECT_EQ(Program().config[11], c.kept);
+    EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
+  }
+}
+
+// The creation question names the folder it is about: setting 11's, or the game's own.
+TEST_F(FolderCheck, CreationQuestionNamesItsFolder) {
+  fs::create_directory(dir_ / "NODES");
+  for (const char* folder : {"NODES\\", ""}) {
+    SCOPED_TRACE(folder);
+    Restart();
+    Keys({'N'});
+    KeyCode exit_key = key::kEnter;
+    ASSERT_TRUE(Check(folder, exit_key));
+    const std::string want = *folder ? "NODES\\" : "the game's own folder";
+    EXPECT_EQ(services::TrimText(TextAt(console.shown, 15, 30, 35)), want);
   }
 }
 
@@ -158,6 +218,23 @@ TEST_F(FolderCheck, LeavingSettingElevenInTheFieldLoop) {
     const bool created = c.keys.size() > 1 && c.keys[1] == 'Y';
     EXPECT_EQ(fs::exists(dir_ / "NODES" / "DOORINFO.DAT"), c.table || created);
   }
+}
+
+// A configuration written for the game under a DOS emulator names its node table's folder
+// with a drive letter this machine has not mapped: passing setting 11 keeps it, and leaving
+// with Y saves it as it was; no node table appears anywhere.
+TEST_F(FolderCheck, UnmappedDriveLetterSurvivesTheRunAndNothingStrayIsCreated) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has drive letters of its own";
+#endif
+  const std::string file = "\r\n\r\n\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\nC:\\DOORS\\BRIMVALE\\NODES\\\r\n\r\n\r\n\r\n";
+  WriteFileBytes(dir_ / "BRIMVALE.CFG", file);
+  Repeat(key::kDown, 10);
+  Keys({key::kDown, key::kEscape, 'Y'});
+  const Outcome out = OutcomeOf(Record(config::RunSetup(Program())));
+  ASSERT_TRUE(out.ended);
+  EXPECT_EQ(ReadFileBytes(dir_ / "BRIMVALE.CFG"), file);
+  EXPECT_FALSE(fs::exists(dir_ / "DOORINFO.DAT"));
 }
 
 // A node table that is there but cannot be opened (another user's link, a read-only file)

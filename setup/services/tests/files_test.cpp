@@ -67,9 +67,10 @@ TEST_F(FilesTest, MissingFileAndMissingFolderAreToldApart) {
       {"NODIR\\DATA.DAT", 76},
       {"GAME\\NODIR\\DATA.DAT", 76},
       {"GAME\\DATA.DAT\\X", 76},  // a file where a folder should be
-      {"C:DATA.DAT", 76},         // no drive letters here
-      {"C:\\GAME\\DATA.DAT", 76},
-      {"c:GAME\\DATA.DAT", 76},
+      {"CON\\DATA.DAT", 76},      // a device, not a folder
+      {"C:DATA.DAT", 77},         // a drive letter without a drive map: no such drive here
+      {"C:\\GAME\\DATA.DAT", 77},
+      {"c:GAME\\DATA.DAT", 77},
       {"", 64},
       {"GAME\\", 75},  // a folder, not a file
   };
@@ -81,13 +82,13 @@ TEST_F(FilesTest, MissingFileAndMissingFolderAreToldApart) {
     EXPECT_EQ(LastErrorNumber(files), c.number);
     EXPECT_EQ(LastFailed(files), -1);
     // Creating never makes a missing folder.
-    if (c.number == 76) {
+    if (c.number == 76 || c.number == 77) {
       CreateEmptyFile(files, c.name);
-      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(LastErrorNumber(files), c.number);
       EXPECT_EQ(FileExists(files, c.name), 0);
-      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(LastErrorNumber(files), c.number);
       ReplaceFile(files, c.name, "x");
-      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(LastErrorNumber(files), c.number);
     }
   }
   EXPECT_EQ(Listing("."), "GAME");
@@ -632,8 +633,9 @@ TEST_F(FilesTest, LinksOfTheRunningUserAreFollowed) {
 // The stop comes back to main, which shows the last picture as it gives the screen back.
 class FatalStopTest : public FilesTest {
  protected:
+  FatalStopTest() { screen.console = console_.Bind(); }
   platform::MemoryConsole console_;
-  TextScreen screen{console_.Bind()};
+  TextScreen screen;
 };
 
 TEST_F(FatalStopTest, Code1ShowsTheMissingLibraryMessageOnRow1) {
