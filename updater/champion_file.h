@@ -5,7 +5,7 @@
 
 #include "champion.h"
 #include "output.h"
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 // The step that failed; None after a complete update.
 enum class UpdateStep : uint8_t {
@@ -25,11 +25,11 @@ enum class UndoFailure : uint8_t { None, TempLeft, BackupLeft, NewRecordKept };
 
 struct UpdateResult {
   UpdateStep failed = UpdateStep::None;
-  int error = 0;          // errno of the failing call
-  std::string temp_name;  // the temporary file's name, once created
+  platform::SysFailure error;  // the failing call's
+  std::string temp_name;       // the temporary file's name, once created
   UndoFailure undo = UndoFailure::None;
-  int undo_error = 0;
-  system_files::OwnerRefusal owner_refusal;  // why, when SetOwner failed
+  platform::SysFailure undo_error;
+  platform::OwnerRefusal owner_refusal;  // why, when SetOwner failed
 };
 
 // Reads the first record of `champion`, prints the "Updating " lines and replaces the file by

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "champion_file.h"
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 namespace {
 
@@ -80,6 +80,11 @@ bool ByteLess(std::string_view a, std::string_view b) {
   return order < 0 || (order == 0 && a.size() < b.size());
 }
 
+// The system's words for a failure, in the bytes the rest of the output is in.
+std::string ReasonOf(const platform::SysFailure& failure) {
+  return platform::ConsoleText(platform::FailureText(failure));
+}
+
 void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
                 const std::string& backup) {
   std::string what;
@@ -96,22 +101,22 @@ void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
     case UpdateStep::SyncFolder: what = "Cannot flush the folder holding " + champion; break;
     case UpdateStep::None: break;
   }
-  PutLine(out, what + ": " + system_files::ErrorText(r.error));
-  const system_files::OwnerRefusal& refusal = r.owner_refusal;
+  PutLine(out, what + ": " + ReasonOf(r.error));
+  const platform::OwnerRefusal& refusal = r.owner_refusal;
   switch (refusal.why) {
-    case system_files::OwnerRefusal::Why::OtherUser:
+    case platform::OwnerRefusal::Why::kOtherUser:
       PutLine(out, champion + " belongs to the user " + refusal.name + ", not to you, so the new file cannot get that owner.");
       PutLine(out, refusal.name == "root" ? std::string("Run trophix as root.")
                                           : "Run trophix as " + refusal.name + " or as root.");
       break;
-    case system_files::OwnerRefusal::Why::ForeignGroup:
+    case platform::OwnerRefusal::Why::kForeignGroup:
       PutLine(out, champion + " has the group " + refusal.name +
                        ", and you are not a member of it, so the new file cannot get that group.");
       PutLine(out, "Run trophix as root, or give " + champion + " one of your groups (chgrp) and try again.");
       break;
-    case system_files::OwnerRefusal::Why::Unknown: break;
+    case platform::OwnerRefusal::Why::kUnknown: break;
   }
-  const std::string undo_reason = system_files::ErrorText(r.undo_error);
+  const std::string undo_reason = ReasonOf(r.undo_error);
   switch (r.undo) {
     case UndoFailure::None:
       PutLine(out, champion + " is unchanged; no backup was made.");
@@ -179,27 +184,29 @@ ChampionArgs MakeChampionArgs(std::string_view tail, int* comma_count) {
 
 FolderScan ScanFolder() {
   FolderScan scan;
-  system_files::FolderReader dir;
-  scan.error = system_files::OpenFolderReader(".", &dir);
-  if (scan.error != 0) return scan;
+  platform::FolderListResult dir = platform::OpenFolderList(".");
+  if (Failed(dir.failure)) {
+    scan.failure = dir.failure;
+    return scan;
+  }
   std::string olds;  // names ending in ".OLD", each followed by a NUL
   std::string_view name;
-  while (system_files::NextEntry(&dir, &name, &scan.error)) {
+  while (platform::NextFolderEntry(dir.list, name, scan.failure)) {
     const bool chp = EndsWithIgnoringCase(name, ".CHP");
     const bool old = EndsWithIgnoringCase(name, ".OLD");
     if (!chp && !old) continue;
-    const system_files::EntryKind kind = system_files::KindOfEntry(dir);
-    if (chp && kind == system_files::EntryKind::File && (!scan.found || ByteLess(name, scan.champion))) {
+    const platform::FileKind kind = platform::KindOfEntry(dir.list);
+    if (chp && kind == platform::FileKind::kFile && (!scan.found || ByteLess(name, scan.champion))) {
       scan.found = true;
       scan.champion = name;
     }
-    if (old && kind != system_files::EntryKind::Folder) {
+    if (old && kind != platform::FileKind::kFolder) {
       olds.append(name);
       olds.push_back('\0');
     }
   }
-  system_files::CloseFolderReader(&dir);
-  if (scan.error != 0 || !scan.found) {
+  platform::CloseFolderList(dir.list);
+  if (Failed(scan.failure) || !scan.found) {
     scan.found = false;
     return scan;
   }
@@ -219,9 +226,9 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   for (std::string_view line : kBanner) PutLine(out, line);
 
   const FolderScan scan = ScanFolder();
-  if (scan.error != 0) {
+  if (Failed(scan.failure)) {
     PutLine(out, "");
-    PutLine(out, std::string("Cannot search the current folder: ") + system_files::ErrorText(scan.error));
+    PutLine(out, "Cannot search the current folder: " + ReasonOf(scan.failure));
     PutLine(out, "Program Aborted...");
     return Finish(out, terminal, kExitFailed);
   }

@@ -8,6 +8,7 @@
 
 #include "champion.h"
 #include "output.h"
+#include "platform/files/file_system.h"
 
 struct GameTableEntry {
   std::string_view file_name;  // 8.3, upper case
@@ -29,7 +30,7 @@ ChampionArgs MakeChampionArgs(std::string_view tail, int* comma_count);
 
 // What one read of the current folder found.
 struct FolderScan {
-  int error = 0;          // errno when the folder could not be read
+  platform::SysFailure failure;  // when the folder could not be read
   bool found = false;
   std::string champion;   // the first "*.CHP" regular file in byte order of names
   std::string backup;     // champion without ".CHP", plus ".OLD"

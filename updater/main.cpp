@@ -1,7 +1,7 @@
 // trophix: enters a new monthly and all-time champion into the champion file of the
 // Orvex Software door game whose folder it is started in.
 #include "driver.h"
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 namespace {
 
@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
   }
   Output out;
   out.pending.reserve(4096);  // the whole run's lines fit: one allocation
-  return RunTrophix(tail, system_files::OutputIsTerminal(), out);
+  return RunTrophix(tail, platform::StandardOutputIsTerminal(), out);
 }
