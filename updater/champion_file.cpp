@@ -114,8 +114,33 @@ void DropTemp(SysFolder dir, UpdateResult* result) {
   }
 }
 
-UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& champion,
-                     const std::string& backup, const ChampionValues& values, Output& out) {
+bool AllDigits(std::string_view text, std::size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A temporary file a killed run left: under this run's lock of the folder no other run is
+// writing one, so every file that can only be such a leftover goes: named as trophix names
+// them, a plain file (never followed when a link) with no other name, no longer than one
+// record, and belonging to this user or to the champion file's owner (the owner trophix
+// gives its new file). Anything else stays, and so does a file that cannot be judged.
+void RemoveLeftovers(SysFolder dir, const std::vector<std::string>& names, SysFile champion_file) {
+  for (const std::string& name : names) {
+    const platform::OpenResult leftover = platform::OpenAt(dir, name, platform::kOpenToRemove);
+    if (Failed(leftover.failure)) continue;
+    const platform::InfoResult facts = platform::OpenFileInfo(leftover.file);
+    if (!Failed(facts.failure) && facts.info.kind == platform::FileKind::kFile && facts.info.links == 1 &&
+        facts.info.size <= kMaxRecordLength &&
+        (platform::OwnedByThisUser(leftover.file) || platform::SameOwner(leftover.file, champion_file)))
+      platform::RemoveOpened(dir, name, leftover.file);
+    platform::Close(leftover.file);
+  }
+}
+
+UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& champion, const std::string& backup,
+                     const std::vector<std::string>& leftovers, const ChampionValues& values, Output& out) {
   UpdateResult result;
   const platform::OpenResult old_file = platform::OpenAt(dir, champion, platform::kOpenRead);
   if (Failed(old_file.failure)) return Failed(result, UpdateStep::ReadOld, old_file.failure);
@@ -126,6 +151,7 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
   if (!Failed(failure) && old.kind != platform::FileKind::kFile)
     failure = platform::FailureOf(platform::SysError::kInvalidArgument);
   if (!Failed(failure)) failure = platform::ReadAll(old_file.file, record.data(), desc.record_length).failure;
+  if (!Failed(failure)) RemoveLeftovers(dir, leftovers, old_file.file);
   platform::Close(old_file.file);  // read only: nothing to lose
   if (Failed(failure)) return Failed(result, UpdateStep::ReadOld, failure);
 
@@ -195,16 +221,19 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
 
 }  // namespace
 
-UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champion,
-                                const std::string& backup, const ChampionValues& values, Output& out) {
-  const platform::FolderResult dir = platform::OpenCurrentFolder();
-  if (Failed(dir.failure)) {
-    UpdateResult result;
-    result.failed = UpdateStep::OpenFolder;
-    result.error = dir.failure;
-    return result;
-  }
-  UpdateResult result = Replace(dir.folder, LayoutOf(layout), champion, backup, values, out);
-  platform::CloseFolder(dir.folder);
-  return result;
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = "TROPHIX-", kSuffix = ".TMP";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix)
+    return false;
+  const std::string_view middle = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return AllDigits(middle, 19);
+  return AllDigits(middle.substr(0, dash), 19) && AllDigits(middle.substr(dash + 1), 3);
+}
+
+UpdateResult UpdateChampionFile(SysFolder folder, ChampionLayout layout, const std::string& champion,
+                                const std::string& backup, const std::vector<std::string>& leftovers,
+                                const ChampionValues& values, Output& out) {
+  return Replace(folder, LayoutOf(layout), champion, backup, leftovers, values, out);
 }

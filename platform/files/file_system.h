@@ -85,6 +85,9 @@ enum OpenFlags : unsigned {
   kOpenRead = 1u << 0,
   kOpenWrite = 1u << 1,
   kOpenCreateNew = 1u << 2,  // make it; kExists when the name is taken
+  // OpenAt only: to judge a file and maybe remove it (RemoveOpened). Windows: with the
+  // right to delete and sharing nothing, so it fails while any program has the file open.
+  kOpenToRemove = 1u << 3,
 };
 
 struct OpenResult {
@@ -148,6 +151,7 @@ struct FileInfo {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t size = 0;  // in bytes
+  std::uint32_t links = 1;  // names the file has (hard links); 1 where the system does not say
   FileTime accessed;
   FileTime modified;
 };
@@ -257,6 +261,19 @@ SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& 
 // when it returns, which is what POSIX gets from SyncOpenFolder.
 SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to);
 SysFailure RemoveAt(SysFolder folder, const std::string& leaf);
+// Removes `leaf` from `folder` only while it names `file` (opened there with kOpenToRemove):
+// a name given to another file meanwhile is left alone (kNotFound). Windows removes the
+// file through its handle; POSIX compares the name's file with the open one just before
+// unlinkat, so only somebody who may remove names in the folder anyway could slip another
+// file in between.
+SysFailure RemoveOpened(SysFolder folder, const std::string& leaf, SysFile file);
+// Takes the lock of an opened folder among the programs that ask for it (two trophix runs
+// in one folder), waiting up to `wait_milliseconds` for another holder to let go: kWouldBlock
+// when it still holds it then. The lock lasts until CloseFolder or the end of the program,
+// however it ends; it is no file of the folder's and takes nothing from the game's files.
+// POSIX: flock on the folder's descriptor. Windows: a mutex named after the folder's volume
+// and file number (a folder handle cannot be locked without keeping others out of it).
+SysFailure LockFolder(SysFolder folder, int wait_milliseconds);
 // Flushes the folder's entries (renames in it) to the disk; a file system that cannot flush
 // a folder is no failure (as SyncFolder). Windows: nothing to do (RenameAt wrote through).
 SysFailure SyncOpenFolder(SysFolder folder);
@@ -282,6 +299,11 @@ struct OwnerRefusal {
   std::string name;  // that user's or that group's name; its number when it has none
 };
 OwnerRefusal ExplainOwnerRefusal(const SysFailure& failure, const FileInfo& wanted);
+// Whether `file` belongs to the user running the program (Windows: the user, or the default
+// owner of the user's new files); and whether two files have the same owner. False when the
+// system cannot tell.
+bool OwnedByThisUser(SysFile file);
+bool SameOwner(SysFile a, SysFile b);
 
 long ProcessId();
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +95,7 @@ InfoResult InfoOf(int status, const struct stat& st) {
   r.info.owner = st.st_uid;
   r.info.group = st.st_gid;
   r.info.size = static_cast<std::uint64_t>(st.st_size);
+  r.info.links = static_cast<std::uint32_t>(st.st_nlink);
   r.info.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
   r.info.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   return r;
@@ -178,10 +180,10 @@ OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
 void RemoveStaleTemps(const std::string& target) {
   std::string folder;
   const std::string prefix = TempPrefix(target, folder);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
+  FolderListResult listed = OpenFolderList(folder.empty() ? "." : folder);
+  if (Failed(listed.failure)) return;
+  std::string_view name;
+  while (NextFolderEntry(listed.list, name)) {
     if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
     const std::string path = folder + std::string(name);
     int fd = OpenRetry(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
@@ -193,7 +195,7 @@ void RemoveStaleTemps(const std::string& target) {
       ::unlink(path.c_str());
     ::close(fd);
   }
-  ::closedir(dir);
+  CloseFolderList(listed.list);
 }
 
 // Linux releases the descriptor even when close fails, and EINTR from close is no loss.
@@ -447,6 +449,39 @@ SysFailure RemoveAt(SysFolder folder, const std::string& leaf) {
   return Checked(::unlinkat(FolderFd(folder), leaf.c_str(), 0));
 }
 
+SysFailure RemoveOpened(SysFolder folder, const std::string& leaf, SysFile file) {
+  struct stat held, named;
+  if (::fstat(Fd(file), &held) != 0) return LastError();
+  if (::fstatat(FolderFd(folder), leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return FromErrno(ENOENT);
+  return Checked(::unlinkat(FolderFd(folder), leaf.c_str(), 0));
+}
+
+namespace {
+
+std::int64_t MonotonicMilliseconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+// flock belongs to the folder's open description: the kernel lets go when the descriptor
+// is closed or the program ends, however it ends. Asked again every 10 ms until the wait is
+// over, so that the run never hangs behind another.
+SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
+  const std::int64_t until = MonotonicMilliseconds() + wait_milliseconds;
+  for (;;) {
+    if (::flock(FolderFd(folder), LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LastError();
+    if (MonotonicMilliseconds() >= until) return FromErrno(EWOULDBLOCK);
+    struct timespec pause {0, 10 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 SysFailure SyncOpenFolder(SysFolder folder) {
   if (::fsync(FolderFd(folder)) != 0 && errno != EINVAL) return LastError();
   return {};
@@ -526,6 +561,16 @@ OwnerRefusal ExplainOwnerRefusal(const SysFailure& failure, const FileInfo& want
   refusal.why = OwnerRefusal::Why::kForeignGroup;
   refusal.name = NameOf("/etc/group", wanted.group);
   return refusal;
+}
+
+bool OwnedByThisUser(SysFile file) {
+  struct stat st;
+  return ::fstat(Fd(file), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+bool SameOwner(SysFile a, SysFile b) {
+  struct stat first, second;
+  return ::fstat(Fd(a), &first) == 0 && ::fstat(Fd(b), &second) == 0 && first.st_uid == second.st_uid;
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }

@@ -506,6 +506,7 @@ InfoResult OpenFileInfo(SysFile file) {
   }
   r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
                             facts.ftLastWriteTime);
+  r.info.links = facts.nNumberOfLinks;
   // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link.
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -706,6 +707,7 @@ namespace {
 struct HeldFolder {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::wstring prefix;  // ends in a separator, or is empty
+  HANDLE lock = nullptr;  // the mutex of LockFolder, owned while held
 };
 
 HeldFolder* Held(SysFolder folder) { return reinterpret_cast<HeldFolder*>(folder.native); }
@@ -723,7 +725,7 @@ FolderResult Holding(HANDLE h, std::wstring prefix) {
     r.failure = LastError();
     return r;
   }
-  auto* held = new HeldFolder{h, std::move(prefix)};
+  auto* held = new HeldFolder{h, std::move(prefix), nullptr};
   r.folder = SysFolder{reinterpret_cast<std::intptr_t>(held)};
   return r;
 }
@@ -769,6 +771,10 @@ FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf) {
 
 void CloseFolder(SysFolder folder) {
   HeldFolder* held = Held(folder);
+  if (held->lock) {
+    ReleaseMutex(held->lock);
+    CloseHandle(held->lock);
+  }
   CloseHandle(held->handle);
   delete held;
 }
@@ -793,7 +799,9 @@ OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std
   DWORD share = 0;
   DWORD create = OPEN_EXISTING;
   DWORD how = FILE_FLAG_OPEN_REPARSE_POINT;
-  if (flags & kOpenCreateNew) {
+  if (flags & kOpenToRemove) {
+    access = DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES;  // sharing nothing
+  } else if (flags & kOpenCreateNew) {
     create = CREATE_NEW;
     how = (permissions & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
   } else {
@@ -825,6 +833,50 @@ SysFailure RemoveAt(SysFolder folder, const std::string& leaf) {
   return Checked(DeleteFileW(wide.c_str()));
 }
 
+// The handle deletes the very file it was opened on: a name swapped meanwhile is never
+// touched.
+SysFailure RemoveOpened(SysFolder, const std::string&, SysFile file) {
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  return Checked(SetFileInformationByHandle(Handle(file), FileDispositionInfo, &dispose, sizeof dispose));
+}
+
+// A folder handle cannot be locked (only byte ranges of files can), and opening the folder
+// without sharing would keep the game itself out of it. A named mutex stands in for
+// flock: named after the folder itself (its volume and file number, whatever path led to
+// it), in the Global namespace so that a scheduled task and a console see the same one, and
+// let go by the system when the program ends, however it ends. Another user's run makes a
+// mutex this user may not open: that too is a holder, waited for.
+SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
+  HeldFolder* held = Held(folder);
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(held->handle, &facts)) return LastError();
+  std::wstring name = L"Global\\brimvale-trophix";
+  for (DWORD part : {facts.dwVolumeSerialNumber, facts.nFileIndexHigh, facts.nFileIndexLow}) {
+    name += L'-';
+    for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(part >> shift) & 15];
+  }
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_milliseconds);
+  for (;;) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr && GetLastError() != ERROR_ACCESS_DENIED) return LastError();
+    if (mutex != nullptr) {
+      const ULONGLONG now = GetTickCount64();
+      const DWORD wait = now < until ? static_cast<DWORD>(until - now) : 0;
+      const DWORD got = WaitForSingleObject(mutex, wait);
+      if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+        held->lock = mutex;
+        return {};
+      }
+      CloseHandle(mutex);
+      if (got != WAIT_TIMEOUT) return LastError();
+      return {SysError::kWouldBlock, WAIT_TIMEOUT};
+    }
+    if (GetTickCount64() >= until) return {SysError::kWouldBlock, WAIT_TIMEOUT};
+    Sleep(10);
+  }
+}
+
 // RenameAt wrote through; an ordinary user cannot flush a folder here.
 SysFailure SyncOpenFolder(SysFolder) { return {}; }
 
@@ -852,6 +904,22 @@ SysFailure SetTimes(SysFile file, const FileTime& accessed, const FileTime& modi
 
 // SetOwner gives no owner on Windows, so it never fails for one: nothing to explain.
 OwnerRefusal ExplainOwnerRefusal(const SysFailure&, const FileInfo&) { return {}; }
+
+// The handles need READ_CONTROL (any opening for reading has it).
+bool OwnedByThisUser(SysFile file) { return OwnerClass(Handle(file)) == kOwnerThisUser; }
+
+bool SameOwner(SysFile a, SysFile b) {
+  PSID first = nullptr, second = nullptr;
+  PSECURITY_DESCRIPTOR first_descriptor = nullptr, second_descriptor = nullptr;
+  bool same = GetSecurityInfo(Handle(a), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &first, nullptr, nullptr,
+                              nullptr, &first_descriptor) == ERROR_SUCCESS &&
+              GetSecurityInfo(Handle(b), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &second, nullptr, nullptr,
+                              nullptr, &second_descriptor) == ERROR_SUCCESS &&
+              EqualSid(first, second);
+  if (first_descriptor) LocalFree(first_descriptor);
+  if (second_descriptor) LocalFree(second_descriptor);
+  return same;
+}
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
