@@ -82,10 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Output out;
   out.fd = null;
   const int status = RunTrophix(tail, false, out);
-  Check(status == kExitOk || status == kExitFailed);
+  Check(status == kExitOk || status == kExitFailed || status == kExitUsage || status == kExitScoreOutOfRange);
 
   const std::string now = FileBytes(champion);
   const bool backed_up = std::filesystem::exists(backup);
+  Check((status == kExitOk) == backed_up);  // the status tells whether the file was updated
   if (backed_up) {
     Check(FileBytes(backup) == old);
     const LayoutDesc& d = LayoutOf(game.layout);

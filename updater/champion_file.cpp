@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 // The order of the replace: the new record goes to a uniquely named file beside the champion
 // file and reaches the disk first; the backup name then gets the old file (a hard link, so it
@@ -13,20 +13,44 @@
 
 namespace {
 
-namespace sys = system_files;
+using platform::Failed;
+using platform::SysFailure;
+using platform::SysFile;
+using platform::SysFolder;
 
 // Syncs and closes the file; the close happens in every case.
-int SyncAndClose(sys::Handle file) {
-  int error = sys::Sync(file);
-  const int closing = sys::Close(file);
-  return error != 0 ? error : closing;
+SysFailure SyncAndClose(SysFile file) {
+  SysFailure failure = platform::Sync(file);
+  const SysFailure closing = platform::Close(file);
+  return Failed(failure) ? failure : closing;
+}
+
+// Writes all of `data`; a system that takes no more counts as a full disk.
+SysFailure WriteWhole(SysFile file, const std::uint8_t* data, std::size_t size) {
+  const platform::CountResult r = platform::WriteAll(file, data, size);
+  if (Failed(r.failure)) return r.failure;
+  return r.count < size ? platform::FailureOf(platform::SysError::kNoSpace) : SysFailure{};
+}
+
+// Gives `file` the owner and mode (and with `times` the access and change times) of `old`.
+// Owner first: changing it clears set-id bits.
+SysFailure TakeOver(SysFile file, const platform::FileInfo& old, bool times) {
+  SysFailure failure = platform::SetOwner(file, old.owner, old.group);
+  if (!Failed(failure)) failure = platform::SetPermissions(file, old.permissions);
+  if (!Failed(failure) && times) failure = platform::SetTimes(file, old.accessed, old.modified);
+  return failure;
+}
+
+// A new file only the owner may use, never through a name that is taken, link or not.
+platform::OpenResult CreateNew(SysFolder dir, const std::string& name) {
+  return platform::OpenAt(dir, name, platform::kOpenWrite | platform::kOpenCreateNew, 0600);
 }
 
 // A name of our own beside the champion file. The pid keeps runs apart, the counter steps
 // over a file left by a killed run that had the same pid.
-int CreateTemp(sys::Handle dir, std::string* name, sys::Handle* file) {
+SysFailure CreateTemp(SysFolder dir, std::string* name, SysFile* file) {
   char text[64] = "TROPHIX-";
-  char* const after_prefix = PutDecimal(text + 8, sys::ProcessId());
+  char* const after_prefix = PutDecimal(text + 8, platform::ProcessId());
   for (int attempt = 0; attempt < 1000; ++attempt) {
     char* end = after_prefix;
     if (attempt > 0) {
@@ -34,76 +58,102 @@ int CreateTemp(sys::Handle dir, std::string* name, sys::Handle* file) {
       end = PutDecimal(end, attempt);
     }
     std::memcpy(end, ".TMP", 5);
-    const int error = sys::CreateNew(dir, text, file);
-    if (!sys::IsNameTaken(error)) {
+    const platform::OpenResult created = CreateNew(dir, text);
+    if (created.failure.error != platform::SysError::kExists) {
       *name = text;
-      return error;
+      *file = created.file;
+      return created.failure;
     }
   }
-  return sys::NameTakenError();
+  return platform::FailureOf(platform::SysError::kExists);
 }
 
 // The backup as a copy, for file systems and settings that refuse the hard link. Made new,
-// never through a name that appeared meanwhile, symlink or not.
-int CopyToBackup(sys::Handle dir, const std::string& champion, const std::string& backup,
-                 const sys::FileFacts& old) {
-  sys::Handle from = -1;
-  if (const int error = sys::OpenToRead(dir, champion.c_str(), &from)) return error;
-  sys::Handle to = -1;
-  if (const int error = sys::CreateNew(dir, backup.c_str(), &to)) {
-    sys::Close(from);
-    return error;
+// never through a name that appeared meanwhile, link or not.
+SysFailure CopyToBackup(SysFolder dir, const std::string& champion, const std::string& backup,
+                        const platform::FileInfo& old) {
+  const platform::OpenResult from = platform::OpenAt(dir, champion, platform::kOpenRead);
+  if (Failed(from.failure)) return from.failure;
+  const platform::OpenResult to = CreateNew(dir, backup);
+  if (Failed(to.failure)) {
+    platform::Close(from.file);
+    return to.failure;
   }
-  int error = 0;
+  SysFailure failure;
   std::array<uint8_t, 16384> block;
   for (;;) {
-    std::size_t got = 0;
-    error = sys::ReadFull(from, block.data(), block.size(), &got);
-    if (error != 0 || got == 0) break;
-    error = sys::WriteFull(to, block.data(), got);
-    if (error != 0) break;
+    const platform::CountResult got = platform::ReadAll(from.file, block.data(), block.size());
+    failure = got.failure;
+    if (Failed(failure) || got.count == 0) break;
+    failure = WriteWhole(to.file, block.data(), got.count);
+    if (Failed(failure)) break;
   }
-  sys::Close(from);
-  if (error == 0) error = sys::TakeOver(to, old, true);
-  if (error == 0) {
-    error = SyncAndClose(to);
+  platform::Close(from.file);
+  if (!Failed(failure)) failure = TakeOver(to.file, old, true);
+  if (!Failed(failure)) {
+    failure = SyncAndClose(to.file);
   } else {
-    sys::Close(to);
+    platform::Close(to.file);
   }
-  if (error != 0) sys::Remove(dir, backup.c_str());
-  return error;
+  if (Failed(failure)) platform::RemoveAt(dir, backup);
+  return failure;
 }
 
-UpdateResult Failed(UpdateResult result, UpdateStep step, int error) {
+UpdateResult Failed(UpdateResult result, UpdateStep step, SysFailure error) {
   result.failed = step;
   result.error = error;
   return result;
 }
 
 // Removes the temporary file after a failure; notes it when even that fails.
-void DropTemp(sys::Handle dir, UpdateResult* result) {
-  const int error = sys::Remove(dir, result->temp_name.c_str());
-  if (error != 0 && result->undo == UndoFailure::None) {
+void DropTemp(SysFolder dir, UpdateResult* result) {
+  const SysFailure failure = platform::RemoveAt(dir, result->temp_name);
+  if (Failed(failure) && result->undo == UndoFailure::None) {
     result->undo = UndoFailure::TempLeft;
-    result->undo_error = error;
+    result->undo_error = failure;
   }
 }
 
-UpdateResult Replace(sys::Handle dir, const LayoutDesc& desc, const std::string& champion,
-                     const std::string& backup, const ChampionValues& values, Output& out) {
-  UpdateResult result;
-  sys::Handle old_file = -1;
-  if (const int error = sys::OpenToRead(dir, champion.c_str(), &old_file)) {
-    return Failed(result, UpdateStep::ReadOld, error);
+bool AllDigits(std::string_view text, std::size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A temporary file a killed run left: under this run's lock of the folder no other run is
+// writing one, so every file that can only be such a leftover goes: named as trophix names
+// them, a plain file (never followed when a link) with no other name, no longer than one
+// record, and belonging to this user or to the champion file's owner (the owner trophix
+// gives its new file). Anything else stays, and so does a file that cannot be judged.
+void RemoveLeftovers(SysFolder dir, const std::vector<std::string>& names, SysFile champion_file) {
+  for (const std::string& name : names) {
+    const platform::OpenResult leftover = platform::OpenAt(dir, name, platform::kOpenToRemove);
+    if (Failed(leftover.failure)) continue;
+    const platform::InfoResult facts = platform::OpenFileInfo(leftover.file);
+    if (!Failed(facts.failure) && facts.info.kind == platform::FileKind::kFile && facts.info.links == 1 &&
+        facts.info.size <= kMaxRecordLength &&
+        (platform::OwnedByThisUser(leftover.file) || platform::SameOwner(leftover.file, champion_file)))
+      platform::RemoveOpened(dir, name, leftover.file);
+    platform::Close(leftover.file);
   }
-  sys::FileFacts old;
+}
+
+UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& champion, const std::string& backup,
+                     const std::vector<std::string>& leftovers, const ChampionValues& values, Output& out) {
+  UpdateResult result;
+  const platform::OpenResult old_file = platform::OpenAt(dir, champion, platform::kOpenRead);
+  if (Failed(old_file.failure)) return Failed(result, UpdateStep::ReadOld, old_file.failure);
   std::array<uint8_t, kMaxRecordLength> record{};
-  std::size_t got = 0;
-  int error = sys::ReadFacts(old_file, &old);
-  if (error == 0 && !old.regular) error = sys::NotRegularFileError();
-  if (error == 0) error = sys::ReadFull(old_file, record.data(), desc.record_length, &got);
-  sys::Close(old_file);  // read only: nothing to lose
-  if (error != 0) return Failed(result, UpdateStep::ReadOld, error);
+  const platform::InfoResult facts = platform::OpenFileInfo(old_file.file);
+  const platform::FileInfo& old = facts.info;
+  SysFailure failure = facts.failure;
+  if (!Failed(failure) && old.kind != platform::FileKind::kFile)
+    failure = platform::FailureOf(platform::SysError::kInvalidArgument);
+  if (!Failed(failure)) failure = platform::ReadAll(old_file.file, record.data(), desc.record_length).failure;
+  if (!Failed(failure)) RemoveLeftovers(dir, leftovers, old_file.file);
+  platform::Close(old_file.file);  // read only: nothing to lose
+  if (Failed(failure)) return Failed(result, UpdateStep::ReadOld, failure);
 
   SetChampionFields(desc, values, TodayText(), std::span(record.data(), desc.record_length));
 
@@ -111,76 +161,79 @@ UpdateResult Replace(sys::Handle dir, const LayoutDesc& desc, const std::string&
   PutLine(out, "");
   FlushOutput(out);
 
-  sys::Handle temp = -1;
-  error = CreateTemp(dir, &result.temp_name, &temp);
-  if (error != 0) {
+  SysFile temp;
+  failure = CreateTemp(dir, &result.temp_name, &temp);
+  if (Failed(failure)) {
     result.temp_name.clear();
-    return Failed(result, UpdateStep::CreateTemp, error);
+    return Failed(result, UpdateStep::CreateTemp, failure);
   }
   UpdateStep step = UpdateStep::WriteTemp;
-  error = sys::WriteFull(temp, record.data(), desc.record_length);
-  if (error == 0) {
+  failure = WriteWhole(temp, record.data(), desc.record_length);
+  if (!Failed(failure)) {
     step = UpdateStep::SetOwner;
-    error = sys::TakeOver(temp, old, false);
+    failure = TakeOver(temp, old, false);
   }
-  if (error == 0) {
+  if (!Failed(failure)) {
     step = UpdateStep::WriteTemp;
-    error = SyncAndClose(temp);
+    failure = SyncAndClose(temp);
   } else {
-    sys::Close(temp);
+    platform::Close(temp);
   }
-  if (error != 0) {
-    if (step == UpdateStep::SetOwner) result.owner_refusal = sys::ExplainOwnerRefusal(error, old);
+  if (Failed(failure)) {
+    if (step == UpdateStep::SetOwner) result.owner_refusal = platform::ExplainOwnerRefusal(failure, old);
     DropTemp(dir, &result);
-    return Failed(result, step, error);
+    return Failed(result, step, failure);
   }
 
-  error = sys::Link(dir, champion.c_str(), backup.c_str());
-  if (error != 0) {
-    if (sys::IsLinkRefused(error)) error = CopyToBackup(dir, champion, backup, old);
-    if (error != 0) {
+  failure = platform::LinkAt(dir, champion, backup);
+  if (Failed(failure)) {
+    if (platform::LinkRefused(failure)) failure = CopyToBackup(dir, champion, backup, old);
+    if (Failed(failure)) {
       DropTemp(dir, &result);
-      return Failed(result, UpdateStep::MakeBackup, error);
+      return Failed(result, UpdateStep::MakeBackup, failure);
     }
   }
 
-  error = sys::Rename(dir, result.temp_name.c_str(), champion.c_str());
-  if (error != 0) {
-    if (const int undo = sys::Remove(dir, backup.c_str())) {
+  failure = platform::RenameAt(dir, result.temp_name, champion);
+  if (Failed(failure)) {
+    if (const SysFailure undo = platform::RemoveAt(dir, backup); Failed(undo)) {
       result.undo = UndoFailure::BackupLeft;
       result.undo_error = undo;
     }
     DropTemp(dir, &result);
-    return Failed(result, UpdateStep::Replace, error);
+    return Failed(result, UpdateStep::Replace, failure);
   }
 
-  error = sys::Sync(dir);
-  if (error != 0) {
+  failure = platform::SyncOpenFolder(dir);
+  if (Failed(failure)) {
     // The renames may not last: put the old file back under its name, which also takes the
     // backup name away again.
-    if (const int undo = sys::Rename(dir, backup.c_str(), champion.c_str())) {
+    if (const SysFailure undo = platform::RenameAt(dir, backup, champion); Failed(undo)) {
       result.undo = UndoFailure::NewRecordKept;
       result.undo_error = undo;
     } else {
-      sys::Sync(dir);
+      platform::SyncOpenFolder(dir);
     }
-    return Failed(result, UpdateStep::SyncFolder, error);
+    return Failed(result, UpdateStep::SyncFolder, failure);
   }
   return result;
 }
 
 }  // namespace
 
-UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champion,
-                                const std::string& backup, const ChampionValues& values, Output& out) {
-  system_files::Handle dir = -1;
-  if (const int error = system_files::OpenCurrentFolder(&dir)) {
-    UpdateResult result;
-    result.failed = UpdateStep::OpenFolder;
-    result.error = error;
-    return result;
-  }
-  UpdateResult result = Replace(dir, LayoutOf(layout), champion, backup, values, out);
-  system_files::Close(dir);
-  return result;
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = "TROPHIX-", kSuffix = ".TMP";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix)
+    return false;
+  const std::string_view middle = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return AllDigits(middle, 19);
+  return AllDigits(middle.substr(0, dash), 19) && AllDigits(middle.substr(dash + 1), 3);
+}
+
+UpdateResult UpdateChampionFile(SysFolder folder, ChampionLayout layout, const std::string& champion,
+                                const std::string& backup, const std::vector<std::string>& leftovers,
+                                const ChampionValues& values, Output& out) {
+  return Replace(folder, LayoutOf(layout), champion, backup, leftovers, values, out);
 }

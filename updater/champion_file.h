@@ -2,15 +2,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "champion.h"
 #include "output.h"
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 // The step that failed; None after a complete update.
 enum class UpdateStep : uint8_t {
   None,
-  OpenFolder,   // the current folder
   ReadOld,      // the champion file
   CreateTemp,   // the new file, under its temporary name
   WriteTemp,
@@ -25,17 +26,24 @@ enum class UndoFailure : uint8_t { None, TempLeft, BackupLeft, NewRecordKept };
 
 struct UpdateResult {
   UpdateStep failed = UpdateStep::None;
-  int error = 0;          // errno of the failing call
-  std::string temp_name;  // the temporary file's name, once created
+  platform::SysFailure error;  // the failing call's
+  std::string temp_name;       // the temporary file's name, once created
   UndoFailure undo = UndoFailure::None;
-  int undo_error = 0;
-  system_files::OwnerRefusal owner_refusal;  // why, when SetOwner failed
+  platform::SysFailure undo_error;
+  platform::OwnerRefusal owner_refusal;  // why, when SetOwner failed
 };
 
-// Reads the first record of `champion`, prints the "Updating " lines and replaces the file by
-// one record carrying the new champions (`values`, read from the command tail and known to
-// fit the layout's score fields), keeping the old file under `backup` (which must be
-// free). At every instant the champion name holds the complete old or the complete new file;
-// on failure both names are put back as they were and the result says why.
-UpdateResult UpdateChampionFile(ChampionLayout layout, const std::string& champion,
-                                const std::string& backup, const ChampionValues& values, Output& out);
+// The names trophix gives its temporary files: "TROPHIX-", the process number, "-" and a
+// counter when that name was taken, ".TMP".
+bool IsTemporaryName(std::string_view name);
+
+// In `folder`, opened and held by this run alone: reads the first record of `champion`,
+// prints the "Updating " lines and replaces the file by one record carrying the new
+// champions (`values`, read from the command tail and known to fit the layout's score
+// fields), keeping the old file under `backup` (which must be free). At every instant the
+// champion name holds the complete old or the complete new file; on failure both names are
+// put back as they were and the result says why. First it removes those of `leftovers`
+// (names IsTemporaryName takes) that a killed run left behind: see RemoveLeftovers.
+UpdateResult UpdateChampionFile(platform::SysFolder folder, ChampionLayout layout, const std::string& champion,
+                                const std::string& backup, const std::vector<std::string>& leftovers,
+                                const ChampionValues& values, Output& out);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "champion_file.h"
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 namespace {
 
@@ -80,11 +80,15 @@ bool ByteLess(std::string_view a, std::string_view b) {
   return order < 0 || (order == 0 && a.size() < b.size());
 }
 
+// The system's words for a failure, in the bytes the rest of the output is in.
+std::string ReasonOf(const platform::SysFailure& failure) {
+  return platform::ConsoleText(platform::FailureText(failure));
+}
+
 void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
                 const std::string& backup) {
   std::string what;
   switch (r.failed) {
-    case UpdateStep::OpenFolder: what = "Cannot open the current folder"; break;
     case UpdateStep::ReadOld: what = "Cannot read " + champion; break;
     case UpdateStep::CreateTemp: what = "Cannot create a new file beside " + champion; break;
     case UpdateStep::WriteTemp: what = "Cannot write " + r.temp_name; break;
@@ -96,22 +100,22 @@ void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
     case UpdateStep::SyncFolder: what = "Cannot flush the folder holding " + champion; break;
     case UpdateStep::None: break;
   }
-  PutLine(out, what + ": " + system_files::ErrorText(r.error));
-  const system_files::OwnerRefusal& refusal = r.owner_refusal;
+  PutLine(out, what + ": " + ReasonOf(r.error));
+  const platform::OwnerRefusal& refusal = r.owner_refusal;
   switch (refusal.why) {
-    case system_files::OwnerRefusal::Why::OtherUser:
+    case platform::OwnerRefusal::Why::kOtherUser:
       PutLine(out, champion + " belongs to the user " + refusal.name + ", not to you, so the new file cannot get that owner.");
       PutLine(out, refusal.name == "root" ? std::string("Run trophix as root.")
                                           : "Run trophix as " + refusal.name + " or as root.");
       break;
-    case system_files::OwnerRefusal::Why::ForeignGroup:
+    case platform::OwnerRefusal::Why::kForeignGroup:
       PutLine(out, champion + " has the group " + refusal.name +
                        ", and you are not a member of it, so the new file cannot get that group.");
       PutLine(out, "Run trophix as root, or give " + champion + " one of your groups (chgrp) and try again.");
       break;
-    case system_files::OwnerRefusal::Why::Unknown: break;
+    case platform::OwnerRefusal::Why::kUnknown: break;
   }
-  const std::string undo_reason = system_files::ErrorText(r.undo_error);
+  const std::string undo_reason = ReasonOf(r.undo_error);
   switch (r.undo) {
     case UndoFailure::None:
       PutLine(out, champion + " is unchanged; no backup was made.");
@@ -177,29 +181,37 @@ ChampionArgs MakeChampionArgs(std::string_view tail, int* comma_count) {
   return args;
 }
 
-FolderScan ScanFolder() {
+FolderScan ScanFolder(platform::SysFolder folder) {
   FolderScan scan;
-  system_files::FolderReader dir;
-  scan.error = system_files::OpenFolderReader(".", &dir);
-  if (scan.error != 0) return scan;
+  platform::FolderListResult dir = platform::ListOpenFolder(folder);
+  if (Failed(dir.failure)) {
+    scan.failure = dir.failure;
+    return scan;
+  }
   std::string olds;  // names ending in ".OLD", each followed by a NUL
   std::string_view name;
-  while (system_files::NextEntry(&dir, &name, &scan.error)) {
+  while (platform::NextFolderEntry(dir.list, name, scan.failure)) {
+    if (IsTemporaryName(name)) scan.leftovers.emplace_back(name);
     const bool chp = EndsWithIgnoringCase(name, ".CHP");
     const bool old = EndsWithIgnoringCase(name, ".OLD");
     if (!chp && !old) continue;
-    const system_files::EntryKind kind = system_files::KindOfEntry(dir);
-    if (chp && kind == system_files::EntryKind::File && (!scan.found || ByteLess(name, scan.champion))) {
+    const platform::FileKind kind = platform::KindOfEntry(dir.list);
+    if (chp && kind == platform::FileKind::kFile && (!scan.found || ByteLess(name, scan.champion))) {
       scan.found = true;
       scan.champion = name;
     }
-    if (old && kind != system_files::EntryKind::Folder) {
+    if (chp && kind != platform::FileKind::kFile && kind != platform::FileKind::kFolder &&
+        (scan.passed_over.empty() || ByteLess(name, scan.passed_over))) {
+      scan.passed_over = name;
+      scan.passed_over_kind = kind;
+    }
+    if (old && kind != platform::FileKind::kFolder) {
       olds.append(name);
       olds.push_back('\0');
     }
   }
-  system_files::CloseFolderReader(&dir);
-  if (scan.error != 0 || !scan.found) {
+  platform::CloseFolderList(dir.list);
+  if (Failed(scan.failure) || !scan.found) {
     scan.found = false;
     return scan;
   }
@@ -214,22 +226,34 @@ FolderScan ScanFolder() {
   return scan;
 }
 
-int RunTrophix(std::string_view tail, bool terminal, Output& out) {
-  if (terminal) PutText(out, kClearScreen);
-  for (std::string_view line : kBanner) PutLine(out, line);
+namespace {
 
-  const FolderScan scan = ScanFolder();
-  if (scan.error != 0) {
+// Everything after the folder is open and held: the scan, the checks in their fixed order
+// and the update.
+int RunInFolder(platform::SysFolder folder, std::string_view tail, bool terminal, Output& out) {
+  const FolderScan scan = ScanFolder(folder);
+  if (Failed(scan.failure)) {
     PutLine(out, "");
-    PutLine(out, std::string("Cannot search the current folder: ") + system_files::ErrorText(scan.error));
+    PutLine(out, "Cannot search the current folder: " + ReasonOf(scan.failure));
     PutLine(out, "Program Aborted...");
     return Finish(out, terminal, kExitFailed);
+  }
+  if (!scan.found && !scan.passed_over.empty()) {
+    // Only a plain file in this folder is replaced: a link would make the backup, the owner
+    // and the folder of the new file those of whatever it leads to.
+    PutLine(out, "");
+    PutLine(out, scan.passed_over + (scan.passed_over_kind == platform::FileKind::kLink
+                                         ? " is a symbolic link, passed over: trophix updates only"
+                                         : " is not a plain file, passed over: trophix updates only"));
+    PutLine(out, "a champion file that is a plain file in this folder.");
+    PutLine(out, "Program Aborted...");
+    return Finish(out, terminal, kExitNoChampionFile);
   }
   if (!scan.found) {
     PutLine(out, "");
     PutLine(out, "A Champion (.CHP) file not found.");
     PutLine(out, "Program Aborted...");
-    return Finish(out, terminal, kExitOk);
+    return Finish(out, terminal, kExitNoChampionFile);
   }
 
   const GameTableEntry* game = FindGame(scan.champion);
@@ -239,7 +263,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   if (game == nullptr) {
     PutLine(out, scan.champion + " is not the champion file of a game listed above.");
     PutLine(out, "Program Aborted...");
-    return Finish(out, terminal, kExitOk);
+    return Finish(out, terminal, kExitNoChampionFile);
   }
 
   int commas = 0;
@@ -247,7 +271,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   if (args.tail.empty() || commas != 3) {
     PutLine(out, "Invalid or no command line parameters...");
     PutLine(out, "Aborting program...");
-    return Finish(out, terminal, kExitOk);
+    return Finish(out, terminal, kExitUsage);
   }
 
   if (scan.backup_present) {
@@ -255,7 +279,7 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
     PutLine(out, "");
     PutLine(out, "Remove or Rename file and try again...");
     PutLine(out, "Program Aborting...");
-    return Finish(out, terminal, kExitOk);
+    return Finish(out, terminal, kExitBackupThere);
   }
 
   ChampionValues values;
@@ -267,17 +291,52 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
     while (!score.empty() && score.back() == ' ') score.remove_suffix(1);
     PutLine(out, "Score out of range: " + std::string(score));
     PutLine(out, "Aborting program...");
-    return Finish(out, terminal, kExitOk);
+    return Finish(out, terminal, kExitScoreOutOfRange);
   }
 
   PutLine(out, "Renaming " + scan.champion + " to " + scan.backup);
   PutLine(out, "");
   const UpdateResult result =
-      UpdateChampionFile(game->layout, scan.champion, scan.backup, values, out);
+      UpdateChampionFile(folder, game->layout, scan.champion, scan.backup, scan.leftovers, values, out);
   if (result.failed != UpdateStep::None) {
     PutFailure(out, result, scan.champion, scan.backup);
     return Finish(out, terminal, kExitFailed);
   }
   PutLine(out, "Champion data update complete...");
   return Finish(out, terminal, kExitOk);
+}
+
+}  // namespace
+
+// The folder is opened once and held locked for the whole run: a second trophix in the same
+// folder waits for this one, then finds its backup, so what each run says is true.
+int RunTrophix(std::string_view tail, bool terminal, Output& out) {
+  if (terminal) PutText(out, kClearScreen);
+  for (std::string_view line : kBanner) PutLine(out, line);
+
+  const platform::FolderResult opened = platform::OpenCurrentFolder();
+  if (Failed(opened.failure)) {
+    PutLine(out, "");
+    PutLine(out, "Cannot search the current folder: " + ReasonOf(opened.failure));
+    PutLine(out, "Program Aborted...");
+    return Finish(out, terminal, kExitFailed);
+  }
+  const platform::SysFailure locked = platform::LockFolder(opened.folder, kFolderWaitMilliseconds);
+  int status;
+  if (locked.error == platform::SysError::kWouldBlock) {
+    PutLine(out, "");
+    PutLine(out, "Another trophix run is working in this folder.");
+    PutLine(out, "Nothing was changed; run trophix again when it has finished.");
+    PutLine(out, "Program Aborted...");
+    status = Finish(out, terminal, kExitFolderBusy);
+  } else if (Failed(locked)) {
+    PutLine(out, "");
+    PutLine(out, "Cannot lock the current folder against other trophix runs: " + ReasonOf(locked));
+    PutLine(out, "Program Aborted...");
+    status = Finish(out, terminal, kExitFailed);
+  } else {
+    status = RunInFolder(opened.folder, tail, terminal, out);
+  }
+  platform::CloseFolder(opened.folder);
+  return status;
 }

@@ -1,7 +1,7 @@
 // trophix: enters a new monthly and all-time champion into the champion file of the
 // Orvex Software door game whose folder it is started in.
 #include "driver.h"
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 namespace {
 
@@ -14,8 +14,10 @@ constexpr std::string_view kHelp =
     "\n"
     "The arguments are joined with single blanks: quote the whole line to keep blanks\n"
     "as typed. A run stops with a message while the .OLD file of the last run exists.\n"
-    "Exit status: 0 done, or refused with a message; 1 the update failed (nothing\n"
-    "changed); 2 the messages could not be written.\n"
+    "Exit status: 0 updated; 1 the update failed (nothing changed); 2 updated, but\n"
+    "the messages could not be written; 64 not \"name, score, name, score\"; 65 a\n"
+    "score out of range; 66 no champion file of a listed game (none, or only a link);\n"
+    "73 the .OLD file is still there; 75 another trophix is working in this folder.\n"
     "\n"
     "  trophix --help      show this help\n"
     "  trophix --version   show the version\n"
@@ -36,5 +38,5 @@ int main(int argc, char** argv) {
   }
   Output out;
   out.pending.reserve(4096);  // the whole run's lines fit: one allocation
-  return RunTrophix(tail, system_files::OutputIsTerminal(), out);
+  return RunTrophix(tail, platform::StandardOutputIsTerminal(), out);
 }

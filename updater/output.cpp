@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include "system_files.h"
+#include "platform/files/file_system.h"
 
 #include "common/visible_text.h"
 
@@ -11,8 +11,12 @@ void PutLine(Output& out, std::string_view text) {
   out.pending.append("\r\n");
 }
 
+// A stream that takes no more, or none at all, is a failed write too.
 bool FlushOutput(Output& out) {
-  if (system_files::WriteStandard(out.fd, out.pending.data(), out.pending.size()) != 0) out.failed = true;
+  const platform::SysFile stream = platform::StandardFile(out.fd);
+  if (!platform::IsOpen(stream) ||
+      platform::WriteAll(stream, out.pending.data(), out.pending.size()).count != out.pending.size())
+    out.failed = true;
   out.pending.clear();
   return !out.failed;
 }

@@ -1,10 +1,12 @@
-// The system's file calls under the file services (services/files_*.cpp): everything they
-// know of the operating system. file_system_posix.cpp implements it for POSIX systems,
-// file_system_win32.cpp over Win32 handles for Windows; keep the two in step.
+// The system's file calls of all three programs: bh_setup's file services
+// (services/files_*.cpp), slbtool, and trophix's folder scan and champion file replace.
+// Everything they know of the operating system's files is here. file_system_posix.cpp
+// implements it for POSIX systems, file_system_win32.cpp over Win32 handles for Windows;
+// keep the two in step.
 //
-// A failed call comes back as a value: a portable SysError, which the services' error table
-// turns into the numbers callers see, and the native number behind it (errno on POSIX,
-// GetLastError() on Windows), whose text is what the sysop reads.
+// A failed call comes back as a value: a portable SysError, which the programs decide on
+// (the services' error table turns it into the numbers callers see), and the native number
+// behind it (errno on POSIX, GetLastError() on Windows), whose text is what the sysop reads.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +16,8 @@
 
 namespace platform {
 
-// The system errors the file services tell apart. kNone must stay 0: the services' table
-// pads its lists with it.
+// The system errors the programs tell apart. kNone must stay 0: the services' table pads
+// its lists with it.
 enum class SysError : std::uint8_t {
   kNone,
   kNotFound,            // ENOENT
@@ -50,6 +52,10 @@ enum class SysError : std::uint8_t {
   kInvalidDrive,        // ERROR_INVALID_DRIVE
   kBadName,             // ERROR_INVALID_NAME, and a name that is not UTF-8
   kWriteFault,          // ERROR_WRITE_FAULT
+  // Only trophix tells these apart (the services count them as anything else).
+  kInvalidArgument,     // EINVAL, ERROR_INVALID_PARAMETER
+  kTooManyLinks,        // EMLINK, ERROR_TOO_MANY_LINKS
+  kNotSupported,        // EOPNOTSUPP, ENOSYS, ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION
   kOther,               // anything else; the native number still gives the text
 };
 
@@ -79,6 +85,9 @@ enum OpenFlags : unsigned {
   kOpenRead = 1u << 0,
   kOpenWrite = 1u << 1,
   kOpenCreateNew = 1u << 2,  // make it; kExists when the name is taken
+  // OpenAt only: to judge a file and maybe remove it (RemoveOpened). Windows: with the
+  // right to delete and sharing nothing, so it fails while any program has the file open.
+  kOpenToRemove = 1u << 3,
 };
 
 struct OpenResult {
@@ -127,6 +136,12 @@ SysFailure Remove(const std::string& path);
 
 enum class FileKind : std::uint8_t { kFile, kFolder, kLink, kOther };
 
+// A moment as POSIX counts it: seconds and nanoseconds since 1970.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+
 struct FileInfo {
   FileKind kind = FileKind::kOther;
   std::uint32_t permissions = 0;  // POSIX permission bits (07777)
@@ -136,6 +151,9 @@ struct FileInfo {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t size = 0;  // in bytes
+  std::uint32_t links = 1;  // names the file has (hard links); 1 where the system does not say
+  FileTime accessed;
+  FileTime modified;
 };
 
 struct InfoResult {
@@ -180,6 +198,7 @@ std::uint32_t NewFilePermissions();
 
 struct FolderList {
   void* native = nullptr;
+  const void* entry = nullptr;  // the entry given last, for KindOfEntry
 };
 
 struct FolderListResult {
@@ -187,11 +206,118 @@ struct FolderListResult {
   SysFailure failure;
 };
 
+// The one folder lister: of a folder by its path, or of a folder opened (ListOpenFolder).
 FolderListResult OpenFolderList(const std::string& path);
 // The next name in the folder ("." and ".." included), valid until the next call; false at
 // the end or when the folder cannot be read further.
 bool NextFolderEntry(FolderList& list, std::string_view& name);
+// The same, telling why it stopped: `failure` is set when the folder could not be read to
+// its end, and stays empty at the end.
+bool NextFolderEntry(FolderList& list, std::string_view& name, SysFailure& failure);
+// The kind of the entry NextFolderEntry gave last, never following a link; the system is
+// asked only when the listing does not say. Windows: a symbolic link or junction is kLink,
+// any other reparse point (a cloud placeholder, a deduplicated file) kOther.
+FileKind KindOfEntry(const FolderList& list);
 void CloseFolderList(FolderList& list);
+
+// ---- Work inside an opened folder ----------------------------------------------------------
+// A folder is opened once and every name below is one leaf in it, never a path, and never
+// followed when it is a link: what a program decides on is what it opened (OpenFileInfo of
+// the open file), not a name it looked at before.
+// POSIX: the folder's descriptor and the *at calls. Windows: the folder's handle; as the
+// documented calls take no folder handle, names are joined to the path the folder was opened
+// by (none for the current folder). A folder opened by OpenFolderAt does not share deleting,
+// so while it is held it cannot be renamed or removed and its path keeps naming it.
+
+struct SysFolder {
+  std::intptr_t native = -1;
+};
+
+inline bool IsOpen(SysFolder folder) { return folder.native != -1; }
+
+struct FolderResult {
+  SysFolder folder;
+  SysFailure failure;
+};
+
+FolderResult OpenCurrentFolder();
+// The folder `leaf` in `folder`; a link there fails (kLinkLoop on POSIX, kNotFolder where
+// the system says so), a file fails with kNotFolder.
+FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf);
+void CloseFolder(SysFolder folder);
+// Lists an opened folder: the folder itself, whatever its path now names.
+FolderListResult ListOpenFolder(SysFolder folder);
+
+// `leaf` in `folder`, `flags` from OpenFlags. The leaf is never followed when it is a link:
+// POSIX fails with kLinkLoop; Windows opens the link itself, which OpenFileInfo tells as
+// kLink. An existing file never makes the open wait (a FIFO). kOpenCreateNew fails with
+// kExists when the name is taken, by a link too, and makes the file with `permissions`
+// (less the umask). Windows: a file opened to read shares reading only; a new file shares
+// nothing.
+OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions = 0600);
+// A hard link `to` of the file `from`, both in `folder`; never through a link.
+SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& to);
+// Renames `from` to `to` in `folder`, replacing `to`. Windows: written through to the disk
+// when it returns, which is what POSIX gets from SyncOpenFolder.
+SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to);
+SysFailure RemoveAt(SysFolder folder, const std::string& leaf);
+// Removes `leaf` from `folder` only while it names `file` (opened there with kOpenToRemove):
+// a name given to another file meanwhile is left alone (kNotFound). Windows removes the
+// file through its handle; POSIX compares the name's file with the open one just before
+// unlinkat, so only somebody who may remove names in the folder anyway could slip another
+// file in between.
+SysFailure RemoveOpened(SysFolder folder, const std::string& leaf, SysFile file);
+// Takes the lock of an opened folder among the programs that ask for it (two trophix runs
+// in one folder), waiting up to `wait_milliseconds` for another holder to let go: kWouldBlock
+// when it still holds it then. The lock lasts until CloseFolder or the end of the program,
+// however it ends; it is no file of the folder's and takes nothing from the game's files.
+// POSIX: flock on the folder's descriptor. Windows: a mutex named after the folder's volume
+// and file number (a folder handle cannot be locked without keeping others out of it).
+SysFailure LockFolder(SysFolder folder, int wait_milliseconds);
+// Flushes the folder's entries (renames in it) to the disk; a file system that cannot flush
+// a folder is no failure (as SyncFolder). Windows: nothing to do (RenameAt wrote through).
+SysFailure SyncOpenFolder(SysFolder folder);
+// The file system or its settings refuse the hard link of LinkAt (no hard links on the
+// file system, too many links, a file the system lets this user read but not link): a
+// copy may stand in for it. Not a full disk, a taken name or a missing file.
+bool LinkRefused(const SysFailure& failure);
+
+// Gives `file` the user and group `owner`, `group` (FileInfo's numbers), even when they are
+// the file's already: the system says whether this user may. Windows has no owner to give
+// (a new file takes its folder's security): nothing.
+SysFailure SetOwner(SysFile file, std::uint32_t owner, std::uint32_t group);
+SysFailure SetTimes(SysFile file, const FileTime& accessed, const FileTime& modified);
+
+// Why SetOwner could not give a file `wanted`'s owner and group, for a message that says
+// what to do. Only a refusal by permission is explained; Windows never refuses.
+struct OwnerRefusal {
+  enum class Why : std::uint8_t {
+    kUnknown,       // not a refusal by permission, or the system does not say
+    kOtherUser,     // the file belongs to another user
+    kForeignGroup,  // the user owns it, but its group is not one of the user's groups
+  } why = Why::kUnknown;
+  std::string name;  // that user's or that group's name; its number when it has none
+};
+OwnerRefusal ExplainOwnerRefusal(const SysFailure& failure, const FileInfo& wanted);
+// Whether `file` belongs to the user running the program (Windows: the user, or the default
+// owner of the user's new files); and whether two files have the same owner. False when the
+// system cannot tell.
+bool OwnedByThisUser(SysFile file);
+bool SameOwner(SysFile a, SysFile b);
+
+long ProcessId();
+
+// ---- Standard streams as files -------------------------------------------------------------
+// The standard stream `fd` (1 output, 2 error) to write bytes to with WriteAll, exactly as
+// given (never a C runtime's text mode); not open when the program has none.
+SysFile StandardFile(int fd);
+// Standard output is a terminal that takes control sequences (the screen may be cleared).
+// Windows: a console window, switched to take them (Windows 10 and later) and switched back
+// when the program ends.
+bool StandardOutputIsTerminal();
+// FailureText's words (UTF-8) in the bytes a console program writes: on Windows the OEM code
+// page DOS text was written in; elsewhere as they are.
+std::string ConsoleText(const std::string& utf8);
 
 // While a file operation runs, a write past the process's file size limit fails with
 // kFileTooLarge instead of ending the program (SIGXFSZ on POSIX); after the matching

@@ -2,16 +2,20 @@
 #include "platform/files/file_system.h"
 
 #include <dirent.h>
+#include <stdio.h>  // renameat
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 
 namespace platform {
@@ -49,6 +53,10 @@ constexpr ErrnoName kErrnos[] = {
     {EIO, SysError::kIoError},
     {ESPIPE, SysError::kNotSeekable},
     {EEXIST, SysError::kExists},
+    {EINVAL, SysError::kInvalidArgument},
+    {EMLINK, SysError::kTooManyLinks},
+    {EOPNOTSUPP, SysError::kNotSupported},
+    {ENOSYS, SysError::kNotSupported},
 };
 
 SysFailure FromErrno(int native) {
@@ -87,6 +95,9 @@ InfoResult InfoOf(int status, const struct stat& st) {
   r.info.owner = st.st_uid;
   r.info.group = st.st_gid;
   r.info.size = static_cast<std::uint64_t>(st.st_size);
+  r.info.links = static_cast<std::uint32_t>(st.st_nlink);
+  r.info.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
+  r.info.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   return r;
 }
 
@@ -169,10 +180,10 @@ OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
 void RemoveStaleTemps(const std::string& target) {
   std::string folder;
   const std::string prefix = TempPrefix(target, folder);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
+  FolderListResult listed = OpenFolderList(folder.empty() ? "." : folder);
+  if (Failed(listed.failure)) return;
+  std::string_view name;
+  while (NextFolderEntry(listed.list, name)) {
     if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
     const std::string path = folder + std::string(name);
     int fd = OpenRetry(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
@@ -184,7 +195,7 @@ void RemoveStaleTemps(const std::string& target) {
       ::unlink(path.c_str());
     ::close(fd);
   }
-  ::closedir(dir);
+  CloseFolderList(listed.list);
 }
 
 // Linux releases the descriptor even when close fails, and EINTR from close is no loss.
@@ -320,16 +331,257 @@ FolderListResult OpenFolderList(const std::string& path) {
 }
 
 bool NextFolderEntry(FolderList& list, std::string_view& name) {
+  SysFailure ignored;
+  return NextFolderEntry(list, name, ignored);
+}
+
+// readdir tells the end from a failure only by errno.
+bool NextFolderEntry(FolderList& list, std::string_view& name, SysFailure& failure) {
+  errno = 0;
   const dirent* entry = ::readdir(static_cast<DIR*>(list.native));
-  if (!entry) return false;
+  list.entry = entry;
+  if (!entry) {
+    if (errno != 0) failure = LastError();
+    return false;
+  }
   name = entry->d_name;
   return true;
+}
+
+// The entry readdir gave last stays valid until the next readdir of the same folder.
+FileKind KindOfEntry(const FolderList& list) {
+  DIR* dir = static_cast<DIR*>(list.native);
+  const auto* entry = static_cast<const dirent*>(list.entry);
+  if (!entry) return FileKind::kOther;
+  switch (entry->d_type) {
+    case DT_REG: return FileKind::kFile;
+    case DT_DIR: return FileKind::kFolder;
+    case DT_LNK: return FileKind::kLink;
+    case DT_UNKNOWN: break;
+    default: return FileKind::kOther;
+  }
+  struct stat st;
+  if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return FileKind::kOther;
+  return KindOf(st.st_mode);
 }
 
 void CloseFolderList(FolderList& list) {
   if (list.native) ::closedir(static_cast<DIR*>(list.native));
   list.native = nullptr;
+  list.entry = nullptr;
 }
+
+// ---- Work inside an opened folder ----------------------------------------------------------
+
+namespace {
+
+int FolderFd(SysFolder folder) { return static_cast<int>(folder.native); }
+
+FolderResult FolderOf(int fd) {
+  FolderResult r;
+  if (fd < 0)
+    r.failure = LastError();
+  else
+    r.folder = SysFolder{fd};
+  return r;
+}
+
+int OpenAtRetry(int folder, const char* leaf, int flags, mode_t mode) {
+  int fd;
+  do fd = ::openat(folder, leaf, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+// "." is never a link: nothing to refuse.
+FolderResult OpenCurrentFolder() { return FolderOf(OpenRetry(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)); }
+
+FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf) {
+  return FolderOf(OpenAtRetry(FolderFd(folder), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+}
+
+void CloseFolder(SysFolder folder) { ::close(FolderFd(folder)); }
+
+// A second open of the folder itself (never by its path), so that the listing has a read
+// position of its own and closing it leaves the folder's descriptor open.
+FolderListResult ListOpenFolder(SysFolder folder) {
+  FolderListResult r;
+  int fd = OpenAtRetry(FolderFd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    r.failure = LastError();
+    return r;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    r.failure = LastError();
+    ::close(fd);
+    return r;
+  }
+  r.list.native = dir;
+  return r;
+}
+
+OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions) {
+  int how = O_RDONLY;
+  if (flags & kOpenWrite) how = (flags & kOpenRead) ? O_RDWR : O_WRONLY;
+  how |= O_NOFOLLOW | O_CLOEXEC;
+  how |= (flags & kOpenCreateNew) ? O_CREAT | O_EXCL : O_NONBLOCK;
+  OpenResult r;
+  int fd = OpenAtRetry(FolderFd(folder), leaf.c_str(), how, static_cast<mode_t>(permissions));
+  if (fd < 0)
+    r.failure = LastError();
+  else
+    r.file = FromFd(fd);
+  return r;
+}
+
+SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& to) {
+  return Checked(::linkat(FolderFd(folder), from.c_str(), FolderFd(folder), to.c_str(), 0));
+}
+
+SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to) {
+  return Checked(::renameat(FolderFd(folder), from.c_str(), FolderFd(folder), to.c_str()));
+}
+
+SysFailure RemoveAt(SysFolder folder, const std::string& leaf) {
+  return Checked(::unlinkat(FolderFd(folder), leaf.c_str(), 0));
+}
+
+SysFailure RemoveOpened(SysFolder folder, const std::string& leaf, SysFile file) {
+  struct stat held, named;
+  if (::fstat(Fd(file), &held) != 0) return LastError();
+  if (::fstatat(FolderFd(folder), leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return FromErrno(ENOENT);
+  return Checked(::unlinkat(FolderFd(folder), leaf.c_str(), 0));
+}
+
+namespace {
+
+std::int64_t MonotonicMilliseconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+// flock belongs to the folder's open description: the kernel lets go when the descriptor
+// is closed or the program ends, however it ends. Asked again every 10 ms until the wait is
+// over, so that the run never hangs behind another.
+SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
+  const std::int64_t until = MonotonicMilliseconds() + wait_milliseconds;
+  for (;;) {
+    if (::flock(FolderFd(folder), LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LastError();
+    if (MonotonicMilliseconds() >= until) return FromErrno(EWOULDBLOCK);
+    struct timespec pause {0, 10 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+SysFailure SyncOpenFolder(SysFolder folder) {
+  if (::fsync(FolderFd(folder)) != 0 && errno != EINVAL) return LastError();
+  return {};
+}
+
+// EPERM: a file system without hard links (FAT), or the kernel's protection of another
+// user's files (fs.protected_hardlinks).
+bool LinkRefused(const SysFailure& failure) {
+  return failure.error == SysError::kNotPermitted || failure.error == SysError::kTooManyLinks ||
+         failure.error == SysError::kNotSupported;
+}
+
+SysFailure SetOwner(SysFile file, std::uint32_t owner, std::uint32_t group) {
+  return Checked(::fchown(Fd(file), static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+}
+
+SysFailure SetTimes(SysFile file, const FileTime& accessed, const FileTime& modified) {
+  struct timespec both[2] {};
+  both[0].tv_sec = static_cast<time_t>(accessed.seconds);
+  both[0].tv_nsec = static_cast<long>(accessed.nanoseconds);
+  both[1].tv_sec = static_cast<time_t>(modified.seconds);
+  both[1].tv_nsec = static_cast<long>(modified.nanoseconds);
+  return Checked(::futimens(Fd(file), both));
+}
+
+namespace {
+
+// The name that /etc/passwd or /etc/group gives `id` (lines "name:password:id:..."), or the
+// number. The local files name the users a sysop's folder belongs to, and they work in a
+// program linked statically, where the C library's user and group lookups (NSS) cannot.
+std::string NameOf(const char* table, unsigned id) {
+  std::string text;
+  const int fd = OpenRetry(table, O_RDONLY | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    char block[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || text.size() > (1u << 20)) break;
+      text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  const std::string number = std::to_string(id);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos || first == 0) continue;
+    const std::size_t third = line.find(':', second + 1);
+    if (line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1) == number)
+      return std::string(line.substr(0, first));
+  }
+  return number;
+}
+
+}  // namespace
+
+OwnerRefusal ExplainOwnerRefusal(const SysFailure& failure, const FileInfo& wanted) {
+  OwnerRefusal refusal;
+  const uid_t me = ::geteuid();
+  if (failure.error != SysError::kNotPermitted || me == 0) return refusal;
+  if (wanted.owner != me) {
+    refusal.why = OwnerRefusal::Why::kOtherUser;
+    refusal.name = NameOf("/etc/passwd", wanted.owner);
+    return refusal;
+  }
+  const int total = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(total > 0 ? total : 0));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  bool mine = wanted.group == ::getegid();
+  for (int i = 0; i < count && !mine; ++i) mine = groups[static_cast<std::size_t>(i)] == wanted.group;
+  if (mine) return refusal;
+  refusal.why = OwnerRefusal::Why::kForeignGroup;
+  refusal.name = NameOf("/etc/group", wanted.group);
+  return refusal;
+}
+
+bool OwnedByThisUser(SysFile file) {
+  struct stat st;
+  return ::fstat(Fd(file), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+bool SameOwner(SysFile a, SysFile b) {
+  struct stat first, second;
+  return ::fstat(Fd(a), &first) == 0 && ::fstat(Fd(b), &second) == 0 && first.st_uid == second.st_uid;
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+// ---- Standard streams ----------------------------------------------------------------------
+
+SysFile StandardFile(int fd) { return SysFile{fd}; }
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::string ConsoleText(const std::string& utf8) { return utf8; }
 
 namespace {
 int operation_depth = 0;

@@ -5,6 +5,7 @@
 // runtime's errno merges. Keep the behaviour in step with file_system_posix.cpp.
 #include "platform/files/file_system.h"
 
+#include <io.h>
 #include <windows.h>
 #include <aclapi.h>
 
@@ -62,6 +63,10 @@ constexpr ErrorName kErrors[] = {
     {ERROR_DISK_CORRUPT, SysError::kIoError},
     {ERROR_FILE_EXISTS, SysError::kExists},
     {ERROR_ALREADY_EXISTS, SysError::kExists},
+    {ERROR_INVALID_PARAMETER, SysError::kInvalidArgument},
+    {ERROR_TOO_MANY_LINKS, SysError::kTooManyLinks},
+    {ERROR_NOT_SUPPORTED, SysError::kNotSupported},
+    {ERROR_INVALID_FUNCTION, SysError::kNotSupported},
 };
 
 SysFailure FromNative(DWORD native) {
@@ -105,8 +110,27 @@ constexpr std::uint32_t kOwnerAdministrators = 0;  // the administrators or the 
 constexpr std::uint32_t kOwnerThisUser = 1;
 constexpr std::uint32_t kOwnerSomebodyElse = 2;
 
-FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low) {
+// Windows file times count 100 ns from 1601; FileTime counts from 1970 as on POSIX.
+constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
+
+FileTime TimeOf(const FILETIME& t) {
+  const std::int64_t ticks = (static_cast<std::int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) - kUnixEpoch;
+  return {ticks / 10000000, ticks % 10000000 * 100};
+}
+
+FILETIME FileTimeOf(const FileTime& t) {
+  const std::int64_t ticks = t.seconds * 10000000 + t.nanoseconds / 100 + kUnixEpoch;
+  FILETIME out;
+  out.dwLowDateTime = static_cast<DWORD>(ticks);
+  out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return out;
+}
+
+FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low, const FILETIME& accessed,
+                          const FILETIME& modified) {
   FileInfo info;
+  info.accessed = TimeOf(accessed);
+  info.modified = TimeOf(modified);
   info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo)
   info.size = static_cast<std::uint64_t>(size_high) << 32 | size_low;
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -428,10 +452,12 @@ InfoResult PathInfo(const std::string& path) {
     if (!ok) r.failure = LastError();
     CloseHandle(h);
     if (!ok) return r;
-    r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow);
+    r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow,
+                              facts.ftLastAccessTime, facts.ftLastWriteTime);
     return r;
   }
-  r.info = InfoOfAttributes(attributes, data.nFileSizeHigh, data.nFileSizeLow);
+  r.info = InfoOfAttributes(attributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastAccessTime,
+                            data.ftLastWriteTime);
   return r;
 }
 
@@ -440,7 +466,8 @@ InfoResult LinkInfo(const std::string& path) {
   std::wstring wide;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!OwnAttributes(path, wide, data, r)) return r;
-  r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow);
+  r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastAccessTime,
+                            data.ftLastWriteTime);
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
   // A symbolic link or junction (a name that stands for another); other reparse points
   // (cloud placeholders, deduplicated files) are the files themselves. The owner says
@@ -477,7 +504,15 @@ InfoResult OpenFileInfo(SysFile file) {
     r.failure = LastError();
     return r;
   }
-  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow);
+  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
+                            facts.ftLastWriteTime);
+  r.info.links = facts.nNumberOfLinks;
+  // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link.
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      GetFileInformationByHandleEx(Handle(file), FileAttributeTagInfo, &tag, sizeof tag) &&
+      IsReparseTagNameSurrogate(tag.ReparseTag))
+    r.info.kind = FileKind::kLink;
   return r;
 }
 
@@ -583,22 +618,17 @@ struct FolderSearch {
   HANDLE find = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW data{};
   bool have = false;  // data holds an entry not given out yet
-  std::string name;
+  DWORD error = 0;    // why the listing stopped early, told after the last entry
+  std::string name;   // the entry given last
+  DWORD attributes = 0;
+  DWORD reparse_tag = 0;
 };
 
-}  // namespace
-
-FolderListResult OpenFolderList(const std::string& path) {
+// `pattern` is the folder's path with "*" after its separator.
+FolderListResult ListByPattern(const std::wstring& pattern) {
   FolderListResult r;
-  std::wstring wide;
-  if (!Wide(path, wide)) {
-    r.failure = BadName();
-    return r;
-  }
-  if (!wide.empty() && wide.back() != L'/' && wide.back() != L'\\' && wide.back() != L':') wide += L'\\';
-  wide += L'*';
   auto* search = new FolderSearch;
-  search->find = FindFirstFileW(wide.c_str(), &search->data);
+  search->find = FindFirstFileW(pattern.c_str(), &search->data);
   if (search->find == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
@@ -613,13 +643,49 @@ FolderListResult OpenFolderList(const std::string& path) {
   return r;
 }
 
+}  // namespace
+
+FolderListResult OpenFolderList(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    FolderListResult r;
+    r.failure = BadName();
+    return r;
+  }
+  if (!wide.empty() && wide.back() != L'/' && wide.back() != L'\\' && wide.back() != L':') wide += L'\\';
+  return ListByPattern(wide + L'*');
+}
+
 bool NextFolderEntry(FolderList& list, std::string_view& name) {
+  SysFailure ignored;
+  return NextFolderEntry(list, name, ignored);
+}
+
+bool NextFolderEntry(FolderList& list, std::string_view& name, SysFailure& failure) {
   auto* search = static_cast<FolderSearch*>(list.native);
-  if (!search || !search->have) return false;
+  if (!search || !search->have) {
+    if (search && search->error != 0) failure = FromNative(search->error);
+    list.entry = nullptr;
+    return false;
+  }
   search->name = Narrow(search->data.cFileName);
+  search->attributes = search->data.dwFileAttributes;
+  search->reparse_tag = search->data.dwReserved0;  // the tag, for a reparse point
   search->have = FindNextFileW(search->find, &search->data) != 0;
+  if (!search->have && GetLastError() != ERROR_NO_MORE_FILES) search->error = GetLastError();
+  list.entry = search;
   name = search->name;
   return true;
+}
+
+FileKind KindOfEntry(const FolderList& list) {
+  const auto* search = static_cast<const FolderSearch*>(list.entry);
+  if (!search) return FileKind::kOther;
+  if (search->attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return IsReparseTagNameSurrogate(search->reparse_tag) ? FileKind::kLink : FileKind::kOther;
+  if (search->attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kFolder;
+  if (search->attributes & FILE_ATTRIBUTE_DEVICE) return FileKind::kOther;
+  return FileKind::kFile;
 }
 
 void CloseFolderList(FolderList& list) {
@@ -629,6 +695,268 @@ void CloseFolderList(FolderList& list) {
     delete search;
   }
   list.native = nullptr;
+  list.entry = nullptr;
+}
+
+// ---- Work inside an opened folder ----------------------------------------------------------
+
+namespace {
+
+// What a SysFolder holds: the folder's handle, and the path names in it are joined to
+// (empty for the current folder, which the programs never change).
+struct HeldFolder {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::wstring prefix;  // ends in a separator, or is empty
+  HANDLE lock = nullptr;  // the mutex of LockFolder, owned while held
+};
+
+HeldFolder* Held(SysFolder folder) { return reinterpret_cast<HeldFolder*>(folder.native); }
+
+// `leaf` in `folder` as a name for the W calls; false when it is not UTF-8.
+bool NameIn(SysFolder folder, const std::string& leaf, std::wstring& out) {
+  if (!Wide(leaf, out)) return false;
+  out.insert(0, Held(folder)->prefix);
+  return true;
+}
+
+FolderResult Holding(HANDLE h, std::wstring prefix) {
+  FolderResult r;
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  auto* held = new HeldFolder{h, std::move(prefix), nullptr};
+  r.folder = SysFolder{reinterpret_cast<std::intptr_t>(held)};
+  return r;
+}
+
+}  // namespace
+
+FolderResult OpenCurrentFolder() {
+  return Holding(CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                 std::wstring());
+}
+
+// The link itself is opened, and refused: a junction or symbolic link is never entered.
+FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf) {
+  FolderResult r;
+  std::wstring wide;
+  if (!NameIn(folder, leaf, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  BY_HANDLE_FILE_INFORMATION facts;
+  DWORD refused = 0;
+  if (!GetFileInformationByHandle(h, &facts))
+    refused = GetLastError();
+  else if (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    refused = ERROR_CANT_RESOLVE_FILENAME;
+  else if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    refused = ERROR_DIRECTORY;
+  if (refused != 0) {
+    CloseHandle(h);
+    r.failure = FromNative(refused);
+    return r;
+  }
+  return Holding(h, wide + L'\\');
+}
+
+void CloseFolder(SysFolder folder) {
+  HeldFolder* held = Held(folder);
+  if (held->lock) {
+    ReleaseMutex(held->lock);
+    CloseHandle(held->lock);
+  }
+  CloseHandle(held->handle);
+  delete held;
+}
+
+FolderListResult ListOpenFolder(SysFolder folder) {
+  const std::wstring& prefix = Held(folder)->prefix;
+  return ListByPattern((prefix.empty() ? std::wstring(L".\\") : prefix) + L'*');
+}
+
+// Reading shares reading only; a new file shares nothing. The new file's read-only
+// attribute stands for permissions without a write bit.
+OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions) {
+  OpenResult r;
+  std::wstring wide;
+  if (!NameIn(folder, leaf, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  DWORD access = 0;
+  if (flags & kOpenRead) access |= GENERIC_READ;
+  if (flags & kOpenWrite) access |= GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+  DWORD share = 0;
+  DWORD create = OPEN_EXISTING;
+  DWORD how = FILE_FLAG_OPEN_REPARSE_POINT;
+  if (flags & kOpenToRemove) {
+    access = DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES;  // sharing nothing
+  } else if (flags & kOpenCreateNew) {
+    create = CREATE_NEW;
+    how = (permissions & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+  } else {
+    share = (flags & kOpenWrite) ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+  }
+  HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, create, how, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    r.failure = LastError();
+  else
+    r.file = FromHandle(h);
+  return r;
+}
+
+SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!NameIn(folder, from, wide_from) || !NameIn(folder, to, wide_to)) return BadName();
+  return Checked(CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr));
+}
+
+SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!NameIn(folder, from, wide_from) || !NameIn(folder, to, wide_to)) return BadName();
+  return Checked(MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+SysFailure RemoveAt(SysFolder folder, const std::string& leaf) {
+  std::wstring wide;
+  if (!NameIn(folder, leaf, wide)) return BadName();
+  return Checked(DeleteFileW(wide.c_str()));
+}
+
+// The handle deletes the very file it was opened on: a name swapped meanwhile is never
+// touched.
+SysFailure RemoveOpened(SysFolder, const std::string&, SysFile file) {
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  return Checked(SetFileInformationByHandle(Handle(file), FileDispositionInfo, &dispose, sizeof dispose));
+}
+
+// A folder handle cannot be locked (only byte ranges of files can), and opening the folder
+// without sharing would keep the game itself out of it. A named mutex stands in for
+// flock: named after the folder itself (its volume and file number, whatever path led to
+// it), in the Global namespace so that a scheduled task and a console see the same one, and
+// let go by the system when the program ends, however it ends. Another user's run makes a
+// mutex this user may not open: that too is a holder, waited for.
+SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
+  HeldFolder* held = Held(folder);
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(held->handle, &facts)) return LastError();
+  std::wstring name = L"Global\\brimvale-trophix";
+  for (DWORD part : {facts.dwVolumeSerialNumber, facts.nFileIndexHigh, facts.nFileIndexLow}) {
+    name += L'-';
+    for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(part >> shift) & 15];
+  }
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_milliseconds);
+  for (;;) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr && GetLastError() != ERROR_ACCESS_DENIED) return LastError();
+    if (mutex != nullptr) {
+      const ULONGLONG now = GetTickCount64();
+      const DWORD wait = now < until ? static_cast<DWORD>(until - now) : 0;
+      const DWORD got = WaitForSingleObject(mutex, wait);
+      if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+        held->lock = mutex;
+        return {};
+      }
+      CloseHandle(mutex);
+      if (got != WAIT_TIMEOUT) return LastError();
+      return {SysError::kWouldBlock, WAIT_TIMEOUT};
+    }
+    if (GetTickCount64() >= until) return {SysError::kWouldBlock, WAIT_TIMEOUT};
+    Sleep(10);
+  }
+}
+
+// RenameAt wrote through; an ordinary user cannot flush a folder here.
+SysFailure SyncOpenFolder(SysFolder) { return {}; }
+
+// FAT and network drives without hard links, too many links, or a file this user may not
+// link: the copy will do, or fail with its own reason.
+bool LinkRefused(const SysFailure& failure) {
+  switch (static_cast<DWORD>(failure.native)) {
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_TOO_MANY_LINKS:
+    case ERROR_ACCESS_DENIED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+SysFailure SetOwner(SysFile, std::uint32_t, std::uint32_t) { return {}; }
+
+SysFailure SetTimes(SysFile file, const FileTime& accessed, const FileTime& modified) {
+  const FILETIME access = FileTimeOf(accessed);
+  const FILETIME modify = FileTimeOf(modified);
+  return Checked(SetFileTime(Handle(file), nullptr, &access, &modify));
+}
+
+// SetOwner gives no owner on Windows, so it never fails for one: nothing to explain.
+OwnerRefusal ExplainOwnerRefusal(const SysFailure&, const FileInfo&) { return {}; }
+
+// The handles need READ_CONTROL (any opening for reading has it).
+bool OwnedByThisUser(SysFile file) { return OwnerClass(Handle(file)) == kOwnerThisUser; }
+
+bool SameOwner(SysFile a, SysFile b) {
+  PSID first = nullptr, second = nullptr;
+  PSECURITY_DESCRIPTOR first_descriptor = nullptr, second_descriptor = nullptr;
+  bool same = GetSecurityInfo(Handle(a), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &first, nullptr, nullptr,
+                              nullptr, &first_descriptor) == ERROR_SUCCESS &&
+              GetSecurityInfo(Handle(b), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &second, nullptr, nullptr,
+                              nullptr, &second_descriptor) == ERROR_SUCCESS &&
+              EqualSid(first, second);
+  if (first_descriptor) LocalFree(first_descriptor);
+  if (second_descriptor) LocalFree(second_descriptor);
+  return same;
+}
+
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+// ---- Standard streams ----------------------------------------------------------------------
+
+// The C runtime descriptor's handle: never its text mode, which would add a CR before each LF.
+SysFile StandardFile(int fd) {
+  const intptr_t native = _get_osfhandle(fd);
+  if (native == -1 || native == -2) return SysFile{};  // -2: no stream behind it
+  return SysFile{native};
+}
+
+namespace {
+DWORD saved_output_mode = 0;
+void RestoreOutputMode() { SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), saved_output_mode); }
+}  // namespace
+
+// A console window that takes the terminal's control sequences (Windows 10 and later):
+// the screen is cleared as on a terminal, and the console's own mode comes back at the end.
+bool StandardOutputIsTerminal() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!GetConsoleMode(out, &saved_output_mode)) return false;
+  if (!SetConsoleMode(out, saved_output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    return false;
+  std::atexit(RestoreOutputMode);
+  return true;
+}
+
+// The OEM code page: the console's bytes, which DOS text was written in.
+std::string ConsoleText(const std::string& utf8) {
+  std::wstring wide;
+  if (utf8.empty() || !Wide(utf8, wide)) return utf8;
+  int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return utf8;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #   - status 1: old file, no backup, no temporary file (unless the message says it could not be
 #     removed), a message, no completion line;
 #   - killed: RIDDLE.OLD, where present, is the old file; a new record never stands without it;
-#     and a next run (after the sysop removes the backup) completes despite any leftovers.
+#     and a next run (after the sysop removes the backup) completes and removes the leftovers.
 # Usage: faults.sh PATH-TO-TROPHIX. Needs root (owners, mounts) and strace; else skipped (77).
 set -u
 TROPHIX=$(realpath "$1")
@@ -27,6 +27,8 @@ MODE=640
 FAULT_TABLE="
 openat      EACCES
 openat      EMFILE
+flock       ENOLCK
+flock       EAGAIN
 newfstatat  EIO
 getdents64  EIO
 read        EIO
@@ -112,6 +114,8 @@ check() {
       [ $again = 0 ] || complain "run after the kill ended with $again"
       cmp -s "$chp" "$NEW" || complain "run after the kill did not write the record"
       cmp -s "$bak" "$before" || complain "run after the kill lost the file it found"
+      [ "$(find "$dir" -maxdepth 1 -name 'TROPHIX-*.TMP' | wc -l)" = 0 ] ||
+        complain "run after the kill left the killed run's temporary file"
       rm -f "$before"
       ;;
     *) complain "unexpected status $rc" ;;

@@ -4,17 +4,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/support.h"
@@ -291,52 +295,62 @@ TEST(TrophixRun, RefusalsPrintTheirLinesAndTouchNothing) {
   const std::string not_found = CrLfLines({"", "A Champion (.CHP) file not found.", "Program Aborted..."});
   const std::string exists = CrLfLines({"RIDDLE.OLD already exists.", "",
                                         "Remove or Rename file and try again...", "Program Aborting..."});
+  const std::string passed_over_link =
+      CrLfLines({"", "RIDDLE.CHP is a symbolic link, passed over: trophix updates only",
+                 "a champion file that is a plain file in this folder.", "Program Aborted..."});
   const Refusal cases[] = {
-      {"no champion file, no tail", {}, {}, not_found, 0},
-      {"no champion file, good tail", {{"README.TXT", "x"}}, {"a, 1, b, 2"}, not_found, 0},
-      {"no champion file, malformed tail", {{"RIDDLE.OLD", "old"}}, {"a, 1"}, not_found, 0},
-      {"a folder named like a champion file", {{"RIDDLE.CHP", "/"}}, {"a, 1, b, 2"}, not_found, 0},
+      {"no champion file, no tail", {}, {}, not_found, 66},
+      {"no champion file, good tail", {{"README.TXT", "x"}}, {"a, 1, b, 2"}, not_found, 66},
+      {"no champion file, malformed tail", {{"RIDDLE.OLD", "old"}}, {"a, 1"}, not_found, 66},
+      {"a folder named like a champion file", {{"RIDDLE.CHP", "/"}}, {"a, 1, b, 2"}, not_found, 66},
       {"another user's link named like a champion file",
        {{"RIDDLE.CHP", "@@victim"}, {"victim", riddle}},
-       {"a, 1, b, 2"}, not_found, 0},
-      {"empty tail", {{"RIDDLE.CHP", riddle}}, {}, working + invalid, 0},
-      {"blank tail", {{"RIDDLE.CHP", riddle}}, {" \t "}, working + invalid, 0},
-      {"two commas", {{"RIDDLE.CHP", riddle}}, {"a, 1, b"}, working + invalid, 0},
-      {"four commas", {{"RIDDLE.CHP", riddle}}, {"Smith, Bob, 1, c, 2"}, working + invalid, 0},
+       {"a, 1, b, 2"}, passed_over_link, 66},
+      {"the user's own link named like a champion file",
+       {{"RIDDLE.CHP", "@victim"}, {"victim", riddle}},
+       {"a, 1, b, 2"}, passed_over_link, 66},
+      {"a link passed over before a champion file that is a file",
+       {{"AAA.CHP", "@victim"}, {"victim", riddle}, {"riddle.chp", riddle}, {"riddle.old", "old"}},
+       {"a, 1, b, 2"}, working + CrLfLines({"riddle.OLD already exists.", "", "Remove or Rename file and try again...",
+                                           "Program Aborting..."}), 73},
+      {"empty tail", {{"RIDDLE.CHP", riddle}}, {}, working + invalid, 64},
+      {"blank tail", {{"RIDDLE.CHP", riddle}}, {" \t "}, working + invalid, 64},
+      {"two commas", {{"RIDDLE.CHP", riddle}}, {"a, 1, b"}, working + invalid, 64},
+      {"four commas", {{"RIDDLE.CHP", riddle}}, {"Smith, Bob, 1, c, 2"}, working + invalid, 64},
       {"backup present",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "old"}},
-       {"a, 1, b, 2"}, working + exists, 0},
+       {"a, 1, b, 2"}, working + exists, 73},
       {"backup present in lower case",
        {{"RIDDLE.CHP", riddle}, {"riddle.old", "old"}},
-       {"a, 1, b, 2"}, working + exists, 0},
+       {"a, 1, b, 2"}, working + exists, 73},
       {"backup neither readable nor writable",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "!old"}},
-       {"a, 1, b, 2"}, working + exists, 0},
+       {"a, 1, b, 2"}, working + exists, 73},
       {"backup name is a symlink",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "@victim"}, {"victim", "keep"}},
-       {"a, 1, b, 2"}, working + exists, 0},
+       {"a, 1, b, 2"}, working + exists, 73},
       {"game not in the table",
        {{"FOO.CHP", riddle}},
        {"a, 1, b, 2"},
        CrLfLines({"", "Working on ", "", "FOO.CHP is not the champion file of a game listed above.",
                   "Program Aborted..."}),
-       0},
+       66},
       {"unknown game with a control byte in its name",
        {{"F\x1bO.CHP", riddle}},
        {},
        CrLfLines({"", "Working on ", "", "F\\x1bO.CHP is not the champion file of a game listed above.",
                   "Program Aborted..."}),
-       0},
+       66},
       {"monthly score beyond a WholeScore",
        {{"SNARLER.CHP", Pattern(82)}},
        {"a, 3E9 , b, 2"},
        CrLfLines({"", "Working on Snarler", "", "Score out of range: 3E9", "Aborting program..."}),
-       0},
+       65},
       {"all-time score not finite",
        {{"RIDDLE.CHP", riddle}},
        {"a, 1, b,  1E999"},
        working + CrLfLines({"Score out of range: 1E999", "Aborting program..."}),
-       0},
+       65},
       {"backup name is a folder",
        {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "/"}},
        {"a, 1, b, 2"},
@@ -586,23 +600,24 @@ TEST(TrophixRun, HelpAndVersionOnlyForATailOfExactlyThem) {
   struct Case {
     std::vector<std::string> args;
     const char* want;  // "help", "version", or the line that shows it went on as a champion line
+    int status;
   };
   const Case cases[] = {
-      {{"--help"}, "help"},
-      {{"--version"}, "version"},
-      {{"  --help"}, "help"},  // leading blanks are never part of the tail
-      {{"--help "}, "Invalid or no command line parameters..."},
-      {{"--help", "--version"}, "Invalid or no command line parameters..."},
-      {{"--HELP"}, "Invalid or no command line parameters..."},
-      {{"-h"}, "Invalid or no command line parameters..."},
-      {{"--help,", "1,", "x,", "2"}, "Champion data update complete..."},
+      {{"--help"}, "help", 0},
+      {{"--version"}, "version", 0},
+      {{"  --help"}, "help", 0},  // leading blanks are never part of the tail
+      {{"--help "}, "Invalid or no command line parameters...", 64},
+      {{"--help", "--version"}, "Invalid or no command line parameters...", 64},
+      {{"--HELP"}, "Invalid or no command line parameters...", 64},
+      {{"-h"}, "Invalid or no command line parameters...", 64},
+      {{"--help,", "1,", "x,", "2"}, "Champion data update complete...", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     Folder f;
     f.Put("RIDDLE.CHP", Pattern(90));
     const RunResult run = Trophix(f, c.args);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, c.status);
     if (std::string(c.want) == "help") {
       EXPECT_EQ(run.out.rfind("Usage: trophix MONTHLY NAME, SCORE, ALL-TIME NAME, SCORE\n", 0), 0u) << run.out;
       EXPECT_EQ(run.out.find('\r'), std::string::npos);
@@ -620,6 +635,240 @@ TEST(TrophixRun, HelpAndVersionOnlyForATailOfExactlyThem) {
   }
   Folder f;
   EXPECT_EQ(RunIn(f, {"sh", "-c", std::string(TROPHIX_PATH) + " --version >/dev/full"}).status, 2);
+}
+
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+// The exit status tells a scheduler what happened: 0 only when the champion file was
+// updated; every run that updates nothing has its own non-zero status and leaves the
+// folder exactly as it was.
+TEST(TrophixRun, ExitStatusesTellWhatHappened) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // "@target": a symbolic link
+    std::string tail;
+    std::string inject;  // a system call failure strace injects, or none
+    int status;
+    const char* line;  // a line the output holds
+  };
+  const std::string riddle = Pattern(90);
+  const Row rows[] = {
+      {"success", {{"RIDDLE.CHP", riddle}}, "a, 1, b, 2", "", 0, "Champion data update complete..."},
+      {"no champion file", {{"README.TXT", "x"}}, "a, 1, b, 2", "", 66, "A Champion (.CHP) file not found."},
+      {"bad tail", {{"RIDDLE.CHP", riddle}}, "a, 1, b", "", 64, "Invalid or no command line parameters..."},
+      {"no tail", {{"RIDDLE.CHP", riddle}}, "", "", 64, "Invalid or no command line parameters..."},
+      {"backup present", {{"RIDDLE.CHP", riddle}, {"RIDDLE.OLD", "old"}}, "a, 1, b, 2", "", 73,
+       "RIDDLE.OLD already exists."},
+      {"backup present in lower case", {{"RIDDLE.CHP", riddle}, {"riddle.old", "old"}}, "a, 1, b, 2", "", 73,
+       "RIDDLE.OLD already exists."},
+      {"backup present in mixed case", {{"RIDDLE.CHP", riddle}, {"Riddle.Old", "old"}}, "a, 1, b, 2", "", 73,
+       "RIDDLE.OLD already exists."},
+      {"unknown game", {{"FOO.CHP", riddle}}, "a, 1, b, 2", "", 66,
+       "FOO.CHP is not the champion file of a game listed above."},
+      {"score out of range", {{"SNARLER.CHP", Pattern(82)}}, "a, 3E9, b, 2", "", 65, "Score out of range: 3E9"},
+      {"link", {{"RIDDLE.CHP", "@victim"}, {"victim", riddle}}, "a, 1, b, 2", "", 66,
+       "RIDDLE.CHP is a symbolic link, passed over: trophix updates only"},
+      // The second write is the new record's (the first sends the lines so far).
+      {"injected write failure", {{"RIDDLE.CHP", riddle}}, "a, 1, b, 2", "write:error=ENOSPC:when=2", 1,
+       "Champion data NOT updated..."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.inject.empty() && !HaveStrace()) {
+      std::cout << "[ skipped row ] " << row.what << ": needs strace\n";
+      continue;
+    }
+    Folder f;
+    for (const auto& [name, contents] : row.files) {
+      if (contents[0] == '@')
+        ASSERT_EQ(symlink(contents.c_str() + 1, f.At(name).c_str()), 0);
+      else
+        f.Put(name, contents);
+    }
+    const auto before = f.Snapshot();
+    std::vector<std::string> argv;
+    if (!row.inject.empty()) argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=" + row.inject};
+    argv.push_back(TROPHIX_PATH);
+    if (!row.tail.empty()) argv.push_back(row.tail);
+    const RunResult run = RunIn(f, argv);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_NE(run.out.find(std::string(row.line) + "\r\n"), std::string::npos) << run.out;
+    if (row.status == 0) {
+      EXPECT_EQ(f.Get("RIDDLE.OLD"), riddle);
+      EXPECT_EQ(f.Get("RIDDLE.CHP").substr(0, 2), "a ");
+    } else {
+      EXPECT_EQ(f.Snapshot(), before);
+    }
+  }
+  // The injected failure really was the new record's write.
+  if (HaveStrace()) {
+    Folder f;
+    f.Put("RIDDLE.CHP", riddle);
+    const RunResult run = RunIn(f, {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=2",
+                                    TROPHIX_PATH, "a, 1, b, 2"});
+    EXPECT_NE(run.out.find(".TMP: No space left on device\r\nRIDDLE.CHP is unchanged; no backup was made.\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+const std::string kBusy = CrLfLines({"", "Another trophix run is working in this folder.",
+                                     "Nothing was changed; run trophix again when it has finished.",
+                                     "Program Aborted..."});
+
+// Two trophix started at the same moment in one folder, many times over: one updates, the
+// other either waited for it and then found its backup, or (had the first taken longer
+// than the wait) says that another run holds the folder. Every message and status is true.
+TEST(TrophixRun, TwoRunsStartedTogetherEachTellTheTruth) {
+  const std::string exists = kBanner + CrLfLines({"", "Working on The Riddle Foundry", "",
+                                                  "RIDDLE.OLD already exists.", "",
+                                                  "Remove or Rename file and try again...", "Program Aborting..."});
+  const std::string busy = kBanner + kBusy;
+  const std::string success = Success("The Riddle Foundry", "RIDDLE.CHP", "RIDDLE.OLD");
+  int updated = 0, found_backup = 0, found_busy = 0;
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Folder f;
+    f.Put("RIDDLE.CHP", Pattern(90));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pids[2];
+    int outs[2];
+    for (int k = 0; k < 2; ++k) {
+      int out[2];
+      ASSERT_EQ(pipe(out), 0);
+      pids[k] = fork();
+      if (pids[k] == 0) {
+        close(go[1]);
+        char c;
+        while (read(go[0], &c, 1) > 0) {
+        }  // both start when the write end closes
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(f.path.c_str()) != 0) _exit(126);
+        execl(TROPHIX_PATH, TROPHIX_PATH, "a, 1, b, 2", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(out[1]);
+      outs[k] = out[0];
+    }
+    close(go[0]);
+    close(go[1]);
+    RunResult runs[2];
+    for (int k = 0; k < 2; ++k) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(outs[k], buffer, sizeof buffer)) > 0) runs[k].out.append(buffer, n);
+      close(outs[k]);
+      int status = 0;
+      waitpid(pids[k], &status, 0);
+      runs[k].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const int winner = runs[0].status == 0 ? 0 : 1;
+    const RunResult& won = runs[winner];
+    const RunResult& lost = runs[1 - winner];
+    EXPECT_EQ(won.status, 0);
+    EXPECT_EQ(won.out, success);
+    if (lost.status == 73) {
+      EXPECT_EQ(lost.out, exists);
+      ++found_backup;
+    } else {
+      EXPECT_EQ(lost.status, 75) << lost.out;
+      EXPECT_EQ(lost.out, busy);
+      ++found_busy;
+    }
+    updated += won.status == 0;
+    EXPECT_EQ(f.Get("RIDDLE.OLD"), Pattern(90));
+    EXPECT_EQ(f.Get("RIDDLE.CHP").substr(0, 30), "a" + std::string(29, ' '));
+    EXPECT_EQ(f.Snapshot().size(), 2u);  // no temporary file left
+    if (HasFailure()) break;
+  }
+  std::cout << "[ counts ] " << kRounds << " pairs: updated " << updated << ", the other found the backup "
+            << found_backup << ", the other found the folder held " << found_busy << "\n";
+}
+
+// A folder another run holds: the run waits a few seconds, then refuses and changes
+// nothing; one that is let go of during the wait goes on.
+TEST(TrophixRun, AFolderHeldByAnotherRunIsWaitedForThenRefused) {
+  Folder f;
+  f.Put("RIDDLE.CHP", Pattern(90));
+  const int held = open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const auto before = f.Snapshot();
+  RunResult run = Trophix(f, {"a, 1, b, 2"});
+  EXPECT_EQ(run.out, kBanner + kBusy);
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(f.Snapshot(), before);
+
+  std::thread let_go([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    flock(held, LOCK_UN);
+  });
+  run = Trophix(f, {"a, 1, b, 2"});
+  let_go.join();
+  EXPECT_EQ(run.out, Success("The Riddle Foundry", "RIDDLE.CHP", "RIDDLE.OLD"));
+  EXPECT_EQ(run.status, 0);
+  close(held);
+}
+
+// A killed run's temporary file goes with the next update, and only such a file: anything
+// else with a name like it stays, as does everything on a refusal.
+TEST(TrophixRun, LeftoversOfAKilledRunGoAndNothingElse) {
+  Folder f;
+  f.Put("RIDDLE.CHP", Pattern(90));
+  f.Put("victim", "keep");
+  const std::vector<std::string> gone = {"TROPHIX-4242.TMP", "TROPHIX-4242-17.TMP", "TROPHIX-9.TMP"};
+  f.Put("TROPHIX-4242.TMP", Pattern(90));
+  f.Put("TROPHIX-4242-17.TMP", "");
+  f.Put("TROPHIX-9.TMP", Pattern(1382));  // the longest record
+  for (const char* name : {"TROPHIX-4242.TMP.KEEP", "trophix-4243.tmp", "TROPHIX-.TMP", "TROPHIX-12a.TMP",
+                           "TROPHIX-1-1234.TMP", "XTROPHIX-1.TMP"})
+    f.Put(name, "kept");
+  f.Put("TROPHIX-5.TMP", Pattern(1383));  // longer than any record
+  mkdir(f.At("TROPHIX-6.TMP").c_str(), 0755);
+  ASSERT_EQ(symlink("victim", f.At("TROPHIX-7.TMP").c_str()), 0);
+  f.Put("TROPHIX-8.TMP", "kept");
+  ASSERT_EQ(link(f.At("TROPHIX-8.TMP").c_str(), f.At("ANOTHER.NAM").c_str()), 0);  // a second name
+  ASSERT_EQ(mkfifo(f.At("TROPHIX-10.TMP").c_str(), 0600), 0);
+  if (IsRoot()) {
+    f.Put("TROPHIX-11.TMP", "kept");  // another user's, not the champion file's owner
+    ASSERT_EQ(chown(f.At("TROPHIX-11.TMP").c_str(), 4321, 4321), 0);
+  }
+  // A refusal leaves them all.
+  f.Put("RIDDLE.OLD", "old");
+  auto before = f.Snapshot();
+  EXPECT_EQ(Trophix(f, {"a, 1, b, 2"}).status, 73);
+  EXPECT_EQ(f.Snapshot(), before);
+  ASSERT_EQ(unlink(f.At("RIDDLE.OLD").c_str()), 0);
+
+  before = f.Snapshot();
+  const RunResult run = Trophix(f, {"a, 1, b, 2"});
+  EXPECT_EQ(run.out, Success("The Riddle Foundry", "RIDDLE.CHP", "RIDDLE.OLD"));
+  auto after = f.Snapshot();
+  for (const std::string& name : gone) {
+    EXPECT_EQ(after.count(name), 0u) << name;
+    before.erase(name);
+  }
+  after.erase("RIDDLE.OLD");
+  before.erase("RIDDLE.CHP");
+  after.erase("RIDDLE.CHP");
+  EXPECT_EQ(after, before);
+}
+
+// Run as root on a file of another user, a killed run's temporary file already has that
+// user as owner: it is trophix's all the same.
+TEST(TrophixRun, LeftoverGivenTheChampionFilesOwnerGoesToo) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand out owners";
+  Folder f;
+  f.Put("RIDDLE.CHP", Pattern(90));
+  f.Put("TROPHIX-77.TMP", Pattern(90));
+  ASSERT_EQ(chown(f.At("RIDDLE.CHP").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chown(f.At("TROPHIX-77.TMP").c_str(), 1234, 5678), 0);
+  EXPECT_EQ(Trophix(f, {"a, 1, b, 2"}).status, 0);
+  EXPECT_FALSE(f.Has("TROPHIX-77.TMP"));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // the other, and compares the output, the exit status and every file. The cases are those
 // of run_test.cpp that do not depend on POSIX alone (owners, modes, symlinks, /dev/full):
 // every game table row, every layout with short, empty and long old files, the score texts
-// of score_test.cpp in both score kinds, the refusals and the folder scan.
+// of score_test.cpp in both score kinds, the refusals (with their exit statuses), the folder
+// scan and a killed run's leftovers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -134,6 +135,10 @@ TEST_F(SameBytes, RefusalsAndTheFolderScan) {
   Compare("blanks and a tab in the arguments", {{"PALEHARB.CHP", riddle}}, {"  \t Bob  ,", "1,Al ,2"});
   Compare("empty all-time name", {{"PALEHARB.CHP", riddle}}, {"Bob,1,,2"});
   Compare("four empty texts", {{"PALEHARB.CHP", riddle}}, {",,,"});
+  // A killed run's temporary file goes with the next update; a name merely like it stays.
+  Compare("a killed run's temporary file",
+          {{"RIDDLE.CHP", riddle}, {"TROPHIX-5.TMP", "half"}, {"TROPHIX-5.TMP.KEEP", "kept"}, {"TROPHIX-6.TMP", "/"}},
+          {"a, 1, b, 2"});
 }
 
 // --help and --version (their lines end in LF alone, as the texts are written).
