@@ -7,8 +7,10 @@
 // only sets a flag; the next wait for a key or a tick gives the terminal back and then
 // ends the program by that same signal, so that no file operation is cut short. SIGTSTP
 // likewise gives the terminal back and stops; on SIGCONT the terminal is taken again and the
-// whole picture redrawn. Below 80x25 a message says how to leave (Ctrl+C) and the clock stands
-// still; xterm-like terminals are asked once for 80x25 and given their size back at the end.
+// whole picture redrawn. A terminal of 24 rows shows rows 1 to 24 of the picture, or rows 2 to
+// 25 while the cursor or something drawn is on row 25. Below 80x24 a message says how to leave
+// (Ctrl+C) and the clock stands still; xterm-like terminals are asked once for 80x25 and given
+// their size back at the end.
 //
 // Type-ahead: flush_keys drops the keys that had come in when the last picture was sent;
 // a key typed once the picture is on the screen is kept (so a WaitKey never loses a key

@@ -25,6 +25,10 @@
 namespace platform {
 namespace {
 
+// The fewest rows the picture is shown on: a 24-row terminal (a tmux pane under its status
+// line, PuTTY's first window) shows 24 of its 25 rows, and moves to show the 25th when used.
+constexpr int kLeastRows = kScreenRows - 1;
+
 using SteadyClock = std::chrono::steady_clock;
 
 struct TerminalConsole {
@@ -33,6 +37,7 @@ struct TerminalConsole {
   TermCaps caps;
   TermState shown;
   BackEndCore core;  // the last picture (redrawn after a resize) and the keys
+  ScreenImage view;  // the picture moved up a row for a 24-row terminal
   termios saved{};  // the modes the program found: given back on every way out and on a stop
   termios raw{};
   bool restored = true;
@@ -138,6 +143,8 @@ std::string WindowSizeRequest(int rows, int cols) {
   return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
 }
 
+int ViewTop(const TerminalConsole& t);
+
 // Gives the terminal back as the program found it. `leaving`: the program ends (not a stop),
 // so a window size the program asked for goes back as well.
 void Restore(TerminalConsole& t, bool leaving = true) {
@@ -153,7 +160,7 @@ void Restore(TerminalConsole& t, bool leaving = true) {
   s += t.caps.smam;
   // Below the last row that shows something, at the start of a line, so the prompt does
   // not cover the picture; on a cleared screen the prompt starts at the top, as after CLS.
-  int last_row = t.too_small ? t.message_rows : LastVisibleRow(t);
+  int last_row = t.too_small ? t.message_rows : LastVisibleRow(t) - (ViewTop(t) - 1);
   if (last_row > t.rows && t.rows > 0) last_row = t.rows;
   if (last_row < 1) {
     s += TerminfoParam(t.caps.cup, 0, 0);
@@ -188,7 +195,7 @@ void ShowSizeMessage(TerminalConsole& t) {
   std::string s = t.caps.sgr0 + t.caps.clear;
   const std::string lines[] = {
       "Terminal is " + std::to_string(t.cols) + "x" + std::to_string(t.rows) + ";",
-      "this program needs at least 80x25.",
+      "this program needs at least 80x24.",
       "Enlarge the window, or press Ctrl+C",
       "to leave (the settings are not saved).",
   };
@@ -222,11 +229,42 @@ std::int64_t ElapsedMicros(const TerminalConsole& t) {
   return std::chrono::duration_cast<std::chrono::microseconds>(now - t.paused - t.start).count();
 }
 
+bool RowIsBlank(const ScreenImage& image, int row) {
+  for (int col = 0; col < kScreenCols; ++col) {
+    const Cell& cell = image.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col)];
+    if (!(cell.ch == 0x00 || cell.ch == 0x20 || cell.ch == 0xFF) || (cell.attr & 0x70) != 0) return false;
+  }
+  return true;
+}
+
+// The grid row a 24-row terminal shows on its first row: 2 while the cursor, or anything
+// drawn, is on row 25 (the cursor wins over row 25's text when it is on row 1); else 1.
+int ViewTop(const TerminalConsole& t) {
+  if (t.rows >= kScreenRows) return 1;
+  const ScreenImage& image = t.core.image;
+  const bool cursor_shown = (image.cursor_start & kCursorHidden) == 0;
+  if (cursor_shown && image.cursor_row >= kScreenRows) return 2;
+  if (cursor_shown && image.cursor_row <= 1) return 1;
+  return RowIsBlank(image, kScreenRows) ? 1 : 2;
+}
+
+// The image as the terminal's rows show it: on a 24-row terminal the 24 rows from ViewTop,
+// the cursor moved with them; the row below is never written.
+const ScreenImage& View(TerminalConsole& t) {
+  const int top = ViewTop(t);
+  if (top == 1) return t.core.image;
+  t.view = t.core.image;
+  std::copy(t.core.image.cells.begin() + (top - 1) * kScreenCols, t.core.image.cells.end(), t.view.cells.begin());
+  t.view.cursor_row = t.core.image.cursor_row - (top - 1);
+  return t.view;
+}
+
 void Draw(TerminalConsole& t) {
   if (t.too_small || !t.core.have_image) return;
   t.frame.clear();
   if (!t.shown.cells_known) t.frame = t.caps.sgr0 + t.caps.clear;
-  RenderFrame(t.caps, t.shown, t.core.image, t.frame);
+  t.shown.rows = std::min(t.rows, kScreenRows);
+  RenderFrame(t.caps, t.shown, View(t), t.frame);
   if (!t.frame.empty()) WriteAll(t, t.frame);
 }
 
@@ -234,7 +272,7 @@ void Draw(TerminalConsole& t) {
 void HandleResize(TerminalConsole& t) {
   g_resized = 0;
   ReadSize(t);
-  t.too_small = t.rows < kScreenRows || t.cols < kScreenCols;
+  t.too_small = t.rows < kLeastRows || t.cols < kScreenCols;
   UpdateClock(t);
   t.shown = TermState{};
   if (t.too_small)
@@ -488,7 +526,7 @@ bool OpenTerminal(Console& out, std::string& error) {
   t.start = SteadyClock::now();
   WriteAll(t, t.caps.rmam);
   ReadSize(t);
-  t.too_small = t.rows < kScreenRows || t.cols < kScreenCols;
+  t.too_small = t.rows < kLeastRows || t.cols < kScreenCols;
   UpdateClock(t);
   if (t.too_small) {
     if (TakesWindowSizeRequest(t.caps.name)) {

@@ -972,20 +972,23 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
   ++s.frame;
   // Auto-wrap for good and no delayed wrap: the last cell would scroll, so it is left alone.
   const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
+  const int shown_rows = std::clamp(state.rows, 1, kScreenRows);
+  const int corner_cell = shown_rows * kScreenCols - 1;
   int rows[kScreenRows];
   int changed_rows = 0;
   int count = 0;
   for (int r = 0; r < kScreenRows; ++r) {
     s.row_start[static_cast<std::size_t>(r)] = count;
     const std::size_t base = static_cast<std::size_t>(r * kScreenCols);
-    if (state.cells_known && std::memcmp(&state.cells[base], &image.cells[base], kScreenCols * sizeof(Cell)) == 0) {
+    if (r >= shown_rows ||
+        (state.cells_known && std::memcmp(&state.cells[base], &image.cells[base], kScreenCols * sizeof(Cell)) == 0)) {
       std::memset(&s.changed[base], 0, kScreenCols);
       continue;
     }
     for (int c = 0; c < kScreenCols; ++c) {
       const std::size_t i = base + static_cast<std::size_t>(c);
       const bool changed = (!state.cells_known || !LookAlike(state.cells[i], image.cells[i])) &&
-                           !(skip_corner && i == kCells - 1);
+                           !(skip_corner && static_cast<int>(i) == corner_cell);
       s.changed[i] = changed;
       if (changed) s.row_cells[static_cast<std::size_t>(count++)] = static_cast<std::int16_t>(i);
     }
@@ -1058,10 +1061,10 @@ void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& imag
   if (visible) go(target, image.cells[static_cast<std::size_t>(target)].attr, end_sgr_first);
   // What the terminal shows now looks like the image (the skipped corner aside); taking the
   // image's bytes lets the next frame pass over unchanged rows with one comparison.
-  const Cell corner = state.cells[kCells - 1];
-  const bool corner_kept = skip_corner && !LookAlike(corner, image.cells[kCells - 1]);
+  const Cell corner = state.cells[static_cast<std::size_t>(corner_cell)];
+  const bool corner_kept = skip_corner && !LookAlike(corner, image.cells[static_cast<std::size_t>(corner_cell)]);
   state.cells = image.cells;
-  if (corner_kept) state.cells[kCells - 1] = corner;
+  if (corner_kept) state.cells[static_cast<std::size_t>(corner_cell)] = corner;
   state.cells_known = true;
   state.row = cursor < 0 ? -1 : cursor / kScreenCols;
   state.col = cursor < 0 ? -1 : cursor % kScreenCols;

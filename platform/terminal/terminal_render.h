@@ -94,6 +94,7 @@ struct TermState {
   int attr = -1;     // current attribute; -1: unknown
   int visible = -1;  // cursor visible; -1: unknown
   int tall = -1;     // cursor shape is the tall (insert) one; -1: unknown
+  int rows = kScreenRows;  // the terminal's rows: the image's rows below them are never written
 };
 
 void RenderFrame(const TermCaps& caps, TermState& state, const ScreenImage& image, std::string& out);

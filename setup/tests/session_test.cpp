@@ -282,14 +282,14 @@ TEST_F(Session, StopWithoutJobControlCarriesOn) {
   EXPECT_EQ(r.code, 0);
 }
 
-// An 80x24 window: the program asks an xterm-like terminal for 80x25 once, and shows how to
+// An 80x23 window: the program asks an xterm-like terminal for 80x25 once, and shows how to
 // leave. Keys other than Ctrl+C do nothing there (the picture they would answer is not
 // shown), and the clock stands still: the notice of a new configuration is still to be
 // read once the window is large enough. At the end the window gets its size back.
 TEST_F(Session, SmallWindowThenEnlargedShowsTheNoticeAndGivesTheSizeBack) {
-  StartInShell(24, 80);
-  ASSERT_TRUE(t_.WaitForText(1, 1, "Terminal is 80x24;")) << t_.ScreenText();
-  EXPECT_EQ(t_.RowText(2).substr(0, 34), "this program needs at least 80x25.");
+  StartInShell(23, 80);
+  ASSERT_TRUE(t_.WaitForText(1, 1, "Terminal is 80x23;")) << t_.ScreenText();
+  EXPECT_EQ(t_.RowText(2).substr(0, 34), "this program needs at least 80x24.");
   EXPECT_EQ(t_.RowText(3).substr(0, 35), "Enlarge the window, or press Ctrl+C");
   EXPECT_EQ(t_.RowText(4).substr(0, 38), "to leave (the settings are not saved).");
   EXPECT_NE(t_.Output().find("\x1b[8;25;80t"), std::string::npos) << "asks for 80x25";
@@ -303,7 +303,7 @@ TEST_F(Session, SmallWindowThenEnlargedShowsTheNoticeAndGivesTheSizeBack) {
   EXPECT_EQ(t_.Text(18, 5, 13), "1  Board name");
   LeaveWithN();
   ASSERT_TRUE(t_.WaitForScreenText("STATUS=0")) << t_.ScreenText();
-  EXPECT_NE(t_.Output().find("\x1b[8;24;80t"), std::string::npos) << "the old size given back";
+  EXPECT_NE(t_.Output().find("\x1b[8;23;80t"), std::string::npos) << "the old size given back";
   EXPECT_FALSE(fs::exists(dir_.path() / "BRIMVALE.CFG"));
 }
 
@@ -324,7 +324,7 @@ TEST_F(Session, SmallWindowLeftWithCtrlC) {
     ASSERT_TRUE(t.Start({.argv = {"/bin/sh", "-c", "\"$0\"; echo \"EXIT=$?\"; sleep 30", kBhSetup},
                          .term = c.term,
                          .cwd = dir.path().string(),
-                         .rows = 24,
+                         .rows = 23,
                          .cols = 80,
                          .env = {}},
                         error))
@@ -335,7 +335,7 @@ TEST_F(Session, SmallWindowLeftWithCtrlC) {
     EXPECT_TRUE(Cooked(t));
     EXPECT_TRUE(t.Cursor().visible);
     EXPECT_EQ(t.Output().find("\x1b[8;25;80t") != std::string::npos, c.asked);
-    EXPECT_EQ(t.Output().find("\x1b[8;24;80t"), std::string::npos);
+    EXPECT_EQ(t.Output().find("\x1b[8;23;80t"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing written";
   }
 }

@@ -44,10 +44,12 @@ class TypicalRunSteps : public ::testing::Test {
 
   // Starts `argv` (bh_setup, or bh_setup.exe under wine) in the game folder, which holds the
   // screen library, and goes through the steps; the first picture may take
-  // `first_picture_ms` to come (a first start of wine takes seconds).
-  void RunSteps(const std::vector<std::string>& argv, int first_picture_ms) {
+  // `first_picture_ms` to come (a first start of wine takes seconds). The terminal has
+  // `rows` rows: 24 (a tmux pane under its status line) shows the same, row 25 being blank.
+  void RunSteps(const std::vector<std::string>& argv, int first_picture_ms, int rows = 25) {
     std::string error;
-    ASSERT_TRUE(t_.Start({.argv = argv, .term = "xterm-256color", .cwd = dir_.path().string(), .env = {}}, error))
+    ASSERT_TRUE(t_.Start({.argv = argv, .term = "xterm-256color", .cwd = dir_.path().string(), .rows = rows, .env = {}},
+                         error))
         << error;
     // No configuration yet: the notice, then setting 1 is edited.
     ASSERT_TRUE(t_.WaitForText(20, 16, " Configuration File Not Found, Editing New File ", first_picture_ms))

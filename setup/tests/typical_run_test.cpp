@@ -12,4 +12,6 @@ class TypicalRun : public typical_run::TypicalRunSteps {
 
 TEST_F(TypicalRun, BoardByNumberNewNodeTableAndSave) { RunSteps({BRIMVALE_BINARY_DIR "/bh_setup"}, 5000); }
 
+TEST_F(TypicalRun, OnATerminalOf24Rows) { RunSteps({BRIMVALE_BINARY_DIR "/bh_setup"}, 5000, 24); }
+
 }  // namespace

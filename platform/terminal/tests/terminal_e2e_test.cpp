@@ -294,14 +294,33 @@ TEST(TerminalResize, SmallTerminalGetsAMessageAndThePictureComesBack) {
   t.Resize(25, 80);
   ASSERT_TRUE(t.WaitForText(23, 1, "READY")) << t.ScreenText();
   EXPECT_EQ(t.Text(18, 1, 16), kBoxRow);
-  t.Resize(24, 80);
-  ASSERT_TRUE(t.WaitForText(1, 1, "Terminal is 80x24;")) << t.ScreenText();
+  t.Resize(23, 80);
+  ASSERT_TRUE(t.WaitForText(1, 1, "Terminal is 80x23;")) << t.ScreenText();
   t.Resize(30, 100);
   ASSERT_TRUE(t.WaitForText(23, 1, "READY")) << t.ScreenText();
   EXPECT_EQ(t.Cell(4, 3).bg, AnsiColour(2));
   EXPECT_EQ(t.Cell(25, 80).text, "Z");
   t.SendBytes("x");
   ASSERT_TRUE(t.WaitForText(21, 1, "KEY 120 #1")) << t.ScreenText();
+}
+
+// 24 rows are enough: rows 1 to 24 of the picture while row 25 is blank and the cursor is
+// not there, rows 2 to 25 while they are; the terminal never scrolls.
+TEST(TerminalResize, TwentyFourRowsShowTheRowsInUse) {
+  PtyTerminal t;
+  std::string error;
+  ASSERT_TRUE(t.Start(PtyOptions{.argv = {kProbe}, .term = "xterm-256color", .cwd = {}, .rows = 24, .cols = 80, .env = {}}, error)) << error;
+  // The probe draws "Z" on row 25: the view starts at row 2.
+  ASSERT_TRUE(t.WaitForText(22, 1, "READY")) << t.ScreenText();
+  EXPECT_EQ(t.Text(17, 1, 16), kBoxRow);
+  EXPECT_EQ(t.Cell(24, 80).text, "Z");
+  EXPECT_EQ(t.Cursor().row, 22);  // row 23 of the picture
+  // The cursor to row 10: the Z keeps the view where it is.
+  t.SendBytes("m");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().row == 9 && t.Cursor().col == 40; })) << t.ScreenText();
+  // A terminal of 24 rows is given back with the prompt below the picture's last row.
+  t.SendBytes("q");
+  EXPECT_TRUE(t.WaitExit().exited);
 }
 
 TEST(TerminalLocale, GlyphsStayUtf8WhenTheTerminalTakesIt) {
