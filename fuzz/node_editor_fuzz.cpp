@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool opened = false;
   // A stop means the keys ran out or the program ended: the editor did not come back.
   Check(!nodes::EditNodeTable(setup.sv, setup.node_painter, "DOORINFO.DAT",
-                              (data[0] & 1) ? "PCBoard" : "Wildcat", opened));
+                              (data[0] & 1) ? "PCBoard" : "Wildcat", false, opened));
   Check(opened);
   const platform::ScreenImage& now = setup.Image();
   for (int row = 1; row <= 25; ++row)

@@ -152,6 +152,10 @@ struct FileInfo {
   std::uint32_t group = 0;
   std::uint64_t size = 0;  // in bytes
   std::uint32_t links = 1;  // names the file has (hard links); 1 where the system does not say
+  // Which file it is: two names of one file give the same pair; 0 and 0 where the system
+  // does not say (a Windows name looked at without opening it).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   FileTime accessed;
   FileTime modified;
 };
@@ -277,6 +281,10 @@ SysFailure LockFolder(SysFolder folder, int wait_milliseconds);
 // Flushes the folder's entries (renames in it) to the disk; a file system that cannot flush
 // a folder is no failure (as SyncFolder). Windows: nothing to do (RenameAt wrote through).
 SysFailure SyncOpenFolder(SysFolder folder);
+// Takes an advisory lock on the open file without waiting: kWouldBlock while another program
+// holds it. The lock goes with the last handle on the file, however its program ends; the
+// file's bytes stay readable by all.
+SysFailure TryLock(SysFile file);
 // The file system or its settings refuse the hard link of LinkAt (no hard links on the
 // file system, too many links, a file the system lets this user read but not link): a
 // copy may stand in for it. Not a full disk, a taken name or a missing file.
@@ -306,6 +314,8 @@ bool OwnedByThisUser(SysFile file);
 bool SameOwner(SysFile a, SysFile b);
 
 long ProcessId();
+// The name of the user the program runs as (its number where the system has no name).
+std::string ThisUserName();
 
 // ---- Standard streams as files -------------------------------------------------------------
 // The standard stream `fd` (1 output, 2 error) to write bytes to with WriteAll, exactly as

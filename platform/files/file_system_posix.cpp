@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <stdio.h>  // renameat
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,6 +97,8 @@ InfoResult InfoOf(int status, const struct stat& st) {
   r.info.group = st.st_gid;
   r.info.size = static_cast<std::uint64_t>(st.st_size);
   r.info.links = static_cast<std::uint32_t>(st.st_nlink);
+  r.info.device = static_cast<std::uint64_t>(st.st_dev);
+  r.info.inode = static_cast<std::uint64_t>(st.st_ino);
   r.info.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
   r.info.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   return r;
@@ -482,6 +485,13 @@ SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
   }
 }
 
+SysFailure TryLock(SysFile file) {
+  for (;;) {
+    if (::flock(Fd(file), LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno != EINTR) return LastError();
+  }
+}
+
 SysFailure SyncOpenFolder(SysFolder folder) {
   if (::fsync(FolderFd(folder)) != 0 && errno != EINVAL) return LastError();
   return {};
@@ -574,6 +584,16 @@ bool SameOwner(SysFile a, SysFile b) {
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
+
+std::string ThisUserName() {
+  const uid_t me = ::geteuid();
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(me, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  return std::to_string(me);
+}
 
 // ---- Standard streams ----------------------------------------------------------------------
 

@@ -507,6 +507,8 @@ InfoResult OpenFileInfo(SysFile file) {
   r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
                             facts.ftLastWriteTime);
   r.info.links = facts.nNumberOfLinks;
+  r.info.device = facts.dwVolumeSerialNumber;
+  r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
   // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link.
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -847,6 +849,14 @@ SysFailure RemoveOpened(SysFolder, const std::string&, SysFile file) {
 // it), in the Global namespace so that a scheduled task and a console see the same one, and
 // let go by the system when the program ends, however it ends. Another user's run makes a
 // mutex this user may not open: that too is a holder, waited for.
+// A byte far past any data: Windows' byte locks keep others from reading what they cover.
+SysFailure TryLock(SysFile file) {
+  OVERLAPPED at{};
+  at.Offset = 0x7FFFFFFF;
+  if (LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return {};
+  return LastError();
+}
+
 SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
   HeldFolder* held = Held(folder);
   BY_HANDLE_FILE_INFORMATION facts;
@@ -922,6 +932,13 @@ bool SameOwner(SysFile a, SysFile b) {
 }
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::string ThisUserName() {
+  wchar_t name[257];
+  DWORD size = 257;
+  if (!GetUserNameW(name, &size) || size == 0) return "?";
+  return Narrow(name, static_cast<int>(size - 1));
+}
 
 // ---- Standard streams ----------------------------------------------------------------------
 

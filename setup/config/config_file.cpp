@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -57,6 +58,25 @@ void UpgradeOldLayout(DoorConfig& cfg) {
 }  // namespace
 
 std::string ConfigFileName() { return std::string(services::kGameBaseName) + ".CFG"; }
+
+ConfigOnDisk ReadConfigOnDisk(services::FileServices& files) {
+  ConfigOnDisk on_disk;
+  const std::string name = ConfigFileName();
+  if (!services::FileExists(files, name)) return on_disk;
+  services::FileHandle handle = -1;
+  services::OpenFileReadOnly(files, name, handle);
+  if (services::LastFailed(files)) {
+    on_disk.present = true;  // there, but unreadable: it stays as unreadable as it was
+    return on_disk;
+  }
+  on_disk.present = true;
+  on_disk.size = services::FileLength(files, handle);
+  on_disk.bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(on_disk.size, kConfigCompareLimit)), '\0');
+  if (!on_disk.bytes.empty()) services::ReadBytes(files, handle, on_disk.bytes);
+  on_disk.readable = !services::LastFailed(files);
+  services::CloseFile(files, handle);
+  return on_disk;
+}
 
 bool LoadConfig(services::FileServices& files, DoorConfig& cfg) {
   std::string problem;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,18 @@ struct DoorConfig {
 };
 
 std::string ConfigFileName();
+
+// BRIMVALE.CFG as it is on disk, bytes and all: kept from the load, to see at the save whether
+// another program changed the file meanwhile.
+struct ConfigOnDisk {
+  bool present = false;
+  bool readable = false;
+  std::string bytes;  // at most kConfigCompareLimit of them
+  std::uint64_t size = 0;
+  bool operator==(const ConfigOnDisk&) const = default;
+};
+inline constexpr std::size_t kConfigCompareLimit = 64 * 1024;  // a configuration is a few hundred bytes
+ConfigOnDisk ReadConfigOnDisk(services::FileServices& files);
 
 // Fills `cfg` from the file; false when there is no file (cfg is then left as it was).
 // A file that is there but cannot be opened gives empty settings, and `problem` says why

@@ -70,7 +70,8 @@ MaybeStop AskYesNo(services::TextScreen& screen, char& answer) {
 // sysop is told why while setting 11 is edited again, and nothing of the session is lost.
 MaybeStop EditOrSayWhy(Setup& setup, const std::string& file_name) {
   bool opened = false;
-  if (MaybeStop stop = nodes::EditNodeTable(setup.sv, setup.node_painter, file_name, setup.config[5], opened))
+  if (MaybeStop stop = nodes::EditNodeTable(setup.sv, setup.node_painter, file_name, setup.config[5],
+                                            setup.look_only, opened))
     return stop;
   if (!opened)
     setup.pending_note = {" The node table cannot be opened: ",
@@ -108,6 +109,14 @@ MaybeStop CheckNodeTableFolder(Setup& setup, KeyCode& exit_key) {
     const std::string reason = services::LastFailureReason(setup.sv.files);
     setup.pending_note = {" " + reason + ": setting 11 is kept as typed. ",
                           " To open its node table here, " + std::string(services::kDriveMapHint) + ". "};
+    return {};
+  }
+
+  if ((error == 0 || error == 53) && setup.look_only) {
+    // Another setup holds the game: nothing is created.
+    setup.pending_note = {" There is no " + std::string(nodes::kNodeFileName) + " in that folder yet. ",
+                          " Looking only: it is not created while " + setup.lock.holder + " sets up this game. "};
+    exit_key = 0;
     return {};
   }
 

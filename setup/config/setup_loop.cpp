@@ -8,6 +8,7 @@
 
 #include "config/folder_check.h"
 #include "config/pickers.h"
+#include "services/help_note.h"
 
 namespace config {
 namespace {
@@ -65,33 +66,20 @@ constexpr int kSavingScreen = 76;
 constexpr int kEditAttribute = services::MakeAttribute(15, 1);  // bright white on blue
 constexpr int kNoticeTicks = 54;    // about three seconds
 
-// The help area: help texts, the exit question and the saving notice.
-constexpr int kHelpTop = 18, kHelpLeft = 4, kHelpBottom = 22, kHelpRight = 77;
-
 constexpr std::string_view kMissingFileNotice = " Configuration File Not Found, Editing New File ";
 constexpr int kNoticeRow = 20, kNoticeColumn = 16;
-constexpr int kNoteAttribute = services::MakeAttribute(15, 4);  // bright white on red
 constexpr int kSettingSeven = 7;
 
-// The lines centred on the last rows of the help area, which are blanked first.
-void DrawNote(services::TextScreen& screen, const std::vector<std::string>& lines) {
-  const int width = kHelpRight - kHelpLeft + 1;
-  const int top = kHelpBottom - static_cast<int>(lines.size()) + 1;
-  services::ScrollDown(screen, top, kHelpLeft, kHelpBottom, kHelpRight, static_cast<int>(lines.size()), 0);
-  int row = top;
-  for (const std::string& line : lines) {
-    const std::string text = line.substr(0, static_cast<std::size_t>(width));
-    services::PutText(screen, text, row++, kHelpLeft + (width - static_cast<int>(text.size())) / 2, kNoteAttribute);
-  }
-}
+// Row 24 while the program waits for an answer: the keys that give one.
+constexpr std::string_view kExitKeys = "{Y} save and leave     {N} leave without saving     {Esc} back to the settings";
+constexpr std::string_view kAnyKey = "Press any key to go on";
+
+using services::BlankHelpArea;
+using services::DrawNote;
 
 const FieldDesc& Field(int setting) { return kFields[static_cast<std::size_t>(setting - 1)]; }
 
 int RestingAttribute(const FieldDesc& f) { return services::MakeAttribute(f.foreground, f.background); }
-
-void BlankHelpArea(services::TextScreen& screen) {
-  services::ScrollDown(screen, kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 5, 0);
-}
 
 // The editor offers as many positions as the text is long. A setting longer than its field
 // (only from a file edited by hand) is cut, so that the field shows what will be saved and
@@ -123,10 +111,52 @@ MaybeStop ShowStartupProblem(Setup& setup, bool found, const std::string& unread
             " " + services::LastFailureText(files) + " "};
   }
   note.push_back(" Press any key ");
+  services::RowCells keys_row{};
+  services::SaveRow(setup.sv.screen, services::kKeysRow, keys_row);
   BlankHelpArea(setup.sv.screen);
   DrawNote(setup.sv.screen, note);
+  services::PutKeysLine(setup.sv.screen, kAnyKey);
   KeyCode any = 0;
-  return services::WaitKey(setup.sv.screen, any);
+  if (MaybeStop stop = services::WaitKey(setup.sv.screen, any)) return stop;
+  services::RestoreRow(setup.sv.screen, services::kKeysRow, keys_row);
+  return {};
+}
+
+// Another setup holds this game folder: the sysop may look without saving, or leave. True
+// when the run goes on (looking only).
+MaybeStop LookOrLeave(Setup& setup, bool& look) {
+  KeyCode answer = 0;
+  if (MaybeStop stop = services::Ask(setup.sv.screen,
+                                     {" This game is being set up by " + setup.lock.holder + ". ",
+                                      " Look at its settings without saving anything, or leave? "},
+                                     "{L} look without saving     {Q} or {Esc} leave", {'L', 'Q', services::key::kEscape}, answer))
+    return stop;
+  look = answer == 'L';
+  return {};
+}
+
+// Y at the exit question while only looking: nothing is saved, and the sysop is told so.
+void NoteLookingOnly(Setup& setup) {
+  setup.pending_note = {" Nothing is saved: " + setup.lock.holder + " ",
+                        " is setting up this game. Leave with Esc and N. "};
+}
+
+// BRIMVALE.CFG changed since it was loaded (another program saved it): asked before writing
+// over it. True when the save may go on.
+MaybeStop MayWriteOver(Setup& setup, bool& write) {
+  write = true;
+  // A file that cannot be read now is no sign of a change: the save itself says what fails.
+  const ConfigOnDisk now = ReadConfigOnDisk(setup.sv.files);
+  if (now == setup.loaded || (now.present && !now.readable)) return {};
+  KeyCode answer = 0;
+  if (MaybeStop stop = services::Ask(setup.sv.screen,
+                                     {" " + ConfigFileName() + " was changed by another program since setup read it. ",
+                                      " Write these settings over it, or go back to the settings? "},
+                                     "{Y} write over it     {N} or {Esc} back to the settings", {'Y', 'N', services::key::kEscape},
+                                     answer))
+    return stop;
+  write = answer == 'Y';
+  return {};
 }
 
 void ShowMissingFileNotice(services::TextScreen& screen) {
@@ -152,16 +182,31 @@ struct AfterExitQuestion {
 // or NOLOG (a value from an older file). Y and N end the run.
 AfterExitQuestion ExitPrompt(Setup& setup, int s) {
   services::TextScreen& screen = setup.sv.screen;
+  services::RowCells keys_row{};
+  services::SaveRow(screen, services::kKeysRow, keys_row);
   BlankHelpArea(screen);
   if (MaybeStop stop = services::ShowScreen(setup.sv, kExitQuestionScreen, false)) return {std::move(stop), 0};
+  services::PutKeysLine(screen, kExitKeys);
+  auto back_to = [&](int setting) {
+    services::RestoreRow(screen, services::kKeysRow, keys_row);
+    return AfterExitQuestion{std::nullopt, setting};
+  };
   for (;;) {
     KeyCode k = 0;
     if (MaybeStop stop = services::WaitKey(screen, k)) return {std::move(stop), 0};
     if (k == 'Y' || k == 'y') {
+      if (setup.look_only) {
+        NoteLookingOnly(setup);
+        return back_to(s);
+      }
       if (SavesAsOlderLayout(setup.config)) {
         NoteSettingSeven(setup);
-        return {std::nullopt, kSettingSeven};
+        return back_to(kSettingSeven);
       }
+      bool write = true;
+      if (MaybeStop stop = MayWriteOver(setup, write)) return {std::move(stop), 0};
+      if (!write) return back_to(s);
+      services::RestoreRow(screen, services::kKeysRow, keys_row);
       BlankHelpArea(screen);
       if (MaybeStop stop = services::ShowScreen(setup.sv, kSavingScreen, false)) return {std::move(stop), 0};
       if (MaybeStop stop = SaveConfig(setup.sv, setup.config)) return {std::move(stop), 0};
@@ -175,7 +220,7 @@ AfterExitQuestion ExitPrompt(Setup& setup, int s) {
       services::ClearScreen(screen);
       return {services::Stop{}, 0};
     }
-    if (k == services::key::kEscape) return {std::nullopt, s};
+    if (k == services::key::kEscape) return back_to(s);
   }
 }
 
@@ -197,13 +242,26 @@ services::Stop RunSetup(Setup& setup) {
   services::TextScreen& screen = setup.sv.screen;
   DoorConfig& cfg = setup.config;
   if (MaybeStop stop = services::ShowScreen(setup.sv, kSetupScreen, true)) return *stop;
+  setup.loaded = ReadConfigOnDisk(setup.sv.files);
   std::string unreadable;
   const bool found = LoadConfig(setup.sv.files, cfg, unreadable);
   if (found)
     ShowStoredValues(screen, cfg);
   else
     ShowMissingFileNotice(screen);
-  if (MaybeStop stop = ShowStartupProblem(setup, found, unreadable)) return *stop;
+  services::LockGameFolder(setup.lock);
+  if (setup.lock.state == services::LockState::kHeldByAnother) {
+    bool look = false;
+    if (MaybeStop stop = LookOrLeave(setup, look)) return *stop;
+    if (!look) {
+      services::SetColor(screen, 7, 0);
+      services::ClearScreen(screen);
+      return services::Stop{};
+    }
+    setup.look_only = true;
+  } else if (MaybeStop stop = ShowStartupProblem(setup, found, unreadable)) {
+    return *stop;
+  }
 
   int s = 1;
   KeyCode key = 0;

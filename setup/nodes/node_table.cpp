@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/fatal_stop.h"
+#include "services/help_note.h"
 
 namespace nodes {
 namespace {
@@ -51,8 +52,10 @@ enum class Scroll { kNone, kUp, kDown };
 struct EditorRun {
   services::Services& sv;
   NodePainter& painter;
+  std::string file_name;
   services::FileHandle handle = -1;
   std::string board;  // setting 5, trimmed
+  bool look_only = false;
 };
 
 template <std::size_t N>
@@ -144,17 +147,56 @@ MaybeStop ShowHelp(services::Services& sv, int column_index) {
   return services::ShowScreen(sv, kScreenHelp + column_index, false);
 }
 
-// Shown in the help area when an edited node could not be stored. It takes the place of the
-// help's last two rows, which tell that every change is written at once, and stays until the
-// help area is drawn again.
-void ShowWriteFailure(services::TextScreen& screen, std::int32_t node) {
-  char text[80];
-  std::snprintf(text, sizeof text, " Node %d not saved: DOORINFO.DAT could not be written (disk full?) ",
-                static_cast<int>(node));
-  const int length = static_cast<int>(std::strlen(text));
+// A notice in the help area: it takes the place of the help's last two rows (which tell
+// that every change is written at once) and stays until the help area is drawn again.
+void ShowNotice(services::TextScreen& screen, const std::string& text) {
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), kHelpRight - kHelpLeft + 1));
   const int column = kHelpLeft + (kHelpRight - kHelpLeft + 1 - length) / 2;
   services::ScrollDown(screen, kHelpBottom - 1, kHelpLeft, kHelpBottom, kHelpRight, 2, 0);
-  services::PutText(screen, text, kHelpBottom - 1, column, kHighlightAttribute);
+  services::PutText(screen, text.substr(0, static_cast<std::size_t>(length)), kHelpBottom - 1, column,
+                    kHighlightAttribute);
+}
+
+void ShowWriteFailure(services::TextScreen& screen, std::int32_t node) {
+  ShowNotice(screen, " Node " + std::to_string(node) + " not saved: DOORINFO.DAT could not be written (disk full?) ");
+}
+
+// The table as this editor shows it, with `record` as node `node`: every record read through
+// the open file (blanks where it has none), 250 of them or more.
+std::string TableAsShown(EditorRun& run, std::int32_t node, NodeRecord& record) {
+  const std::uint32_t length = services::FileLength(run.sv.files, run.handle);
+  const std::int32_t count =
+      std::max<std::int32_t>(kNodeCount, static_cast<std::int32_t>((length + kNodeRecordLength - 1) / kNodeRecordLength));
+  std::string table;
+  NodeRecord scratch;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    if (n != node) ReadNode(run, n, scratch);
+    const auto bytes = Bytes(n == node ? record : scratch);
+    table.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return table;
+}
+
+// The table was deleted or replaced by another program while open: written anew under its
+// name if the sysop says so, and the editor goes on with the new file. False when the node
+// is not saved.
+services::MaybeStop WriteTableAnew(EditorRun& run, std::int32_t node, NodeRecord& record, bool& written) {
+  written = false;
+  services::KeyCode answer = 0;
+  if (services::MaybeStop stop = services::Ask(
+          run.sv.screen,
+          {" " + std::string(kNodeFileName) + " was deleted or replaced by another program while it was open. ",
+           " Write the table anew as this editor shows it, with node " + std::to_string(node) + "? "},
+          "{Y} write the table anew     {N} leave this node unsaved", {'Y', 'N'}, answer))
+    return stop;
+  if (answer != 'Y') return {};
+  const std::string table = TableAsShown(run, node, record);
+  services::ReplaceFile(run.sv.files, run.file_name, table);
+  if (services::LastFailed(run.sv.files)) return {};
+  services::CloseFile(run.sv.files, run.handle);
+  services::OpenFile(run.sv.files, run.file_name, run.handle);
+  written = !services::LastFailed(run.sv.files);
+  return {};
 }
 
 std::string NodeLine(std::int32_t node, const NodeRecord& record) {
@@ -246,7 +288,12 @@ MaybeStop EditNode(EditorRun& run, std::int32_t node, int row, NodeRecord& recor
     if (exit_key == key::kEnter || exit_key == key::kRight) column_index = column_index % 3 + 1;
     if (exit_key == key::kEscape || exit_key == key::kUp || exit_key == key::kDown) break;
   }
-  const bool written = WriteNode(run, node, record);
+  bool written = false;
+  if (services::StillNamedBy(sv.files, run.handle, run.file_name)) {
+    written = WriteNode(run, node, record);
+  } else if (MaybeStop stop = WriteTableAnew(run, node, record, written)) {
+    return stop;
+  }
   PaintNodeRow(run, node, record, row, true, false, Scroll::kNone);
   if (MaybeStop stop = ShowHelp(sv, 0)) return stop;
   if (!written) ShowWriteFailure(sv.screen, node);
@@ -270,9 +317,14 @@ MaybeStop CreateNodeTable(services::Services& sv, std::string_view folder) {
 }
 
 MaybeStop EditNodeTable(services::Services& sv, NodePainter& painter, std::string_view file_name,
-                        std::string_view board_name, bool& opened) {
+                        std::string_view board_name, bool look_only, bool& opened) {
   services::TextScreen& screen = sv.screen;
-  EditorRun run{.sv = sv, .painter = painter, .handle = -1, .board = services::TrimText(board_name)};
+  EditorRun run{.sv = sv,
+                .painter = painter,
+                .file_name = std::string(file_name),
+                .handle = -1,
+                .board = services::TrimText(board_name),
+                .look_only = look_only};
   opened = false;
   services::SaveWindow(screen, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, screen.window_buffer, 0);
   std::array<std::uint8_t, 2 * platform::kScreenCols> keys_row{};
@@ -283,7 +335,10 @@ MaybeStop EditNodeTable(services::Services& sv, NodePainter& painter, std::strin
   };
   if (MaybeStop stop = services::ShowScreen(sv, kScreenWindow, false)) return stop;
   if (MaybeStop stop = ShowHelp(sv, 0)) return stop;
-  services::OpenFile(sv.files, file_name, run.handle);
+  if (look_only)
+    services::OpenFileReadOnly(sv.files, file_name, run.handle);
+  else
+    services::OpenFile(sv.files, file_name, run.handle);
   if (services::LastFailed(sv.files)) {
     // Nothing is lost by going back: the caller tells the sysop why (LastFailureText).
     give_window_back();
@@ -331,6 +386,10 @@ MaybeStop EditNodeTable(services::Services& sv, NodePainter& painter, std::strin
         break;
       case key::kEnter:
       case key::kIns:
+        if (look_only) {
+          ShowNotice(screen, " Looking only: another setup of this game is running; nodes are not changed ");
+          break;
+        }
         if (MaybeStop stop = EditNode(run, node, row, record)) return stop;
         break;
       case key::kEscape:

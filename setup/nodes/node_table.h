@@ -34,8 +34,11 @@ services::MaybeStop CreateNodeTable(services::Services& services, std::string_vi
 // The full-screen list editor over an existing node table file. `board` is the board
 // software's name (setting 5 of the configuration): it decides the folder a node is offered
 // when it has none. `opened` comes out false when the file could not be opened for reading
-// and writing: the window is given back at once and LastFailureText says why.
+// and writing: the window is given back at once and LastFailureText says why. With
+// `look_only` (another setup holds the game) the table is only read and no node is edited.
+// A node written to a table that another program deleted or replaced meanwhile is not
+// written there: the sysop is asked whether to write the table anew under its name.
 services::MaybeStop EditNodeTable(services::Services& services, NodePainter& painter, std::string_view file_name,
-                                  std::string_view board, bool& opened);
+                                  std::string_view board, bool look_only, bool& opened);
 
 }  // namespace nodes

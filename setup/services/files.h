@@ -91,6 +91,10 @@ void ReplaceFile(FileServices& files, std::string_view name, std::string_view co
 // of rights or of a writable file system; FileError tells (0: it would be let through).
 void CheckReplaceable(FileServices& files, std::string_view name);
 
+// False when the file open as `handle` was deleted, or `name` now names another file (it
+// was replaced while open); true also when the system cannot tell.
+bool StillNamedBy(FileServices& files, FileHandle handle, std::string_view name);
+
 int LastFailed(const FileServices& files);       // -1 when FileError is not 0
 int LastErrorNumber(const FileServices& files);  // FileError
 // The file and the system's reason of the last failure, for a message ("BRIMVALE.CFG: No

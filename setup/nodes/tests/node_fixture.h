@@ -46,8 +46,8 @@ class NodeFixture : public ::testing::Test, public ProgramUnderTest {
   }
 
   // The editor on `file` for a board of that name; `opened` as it says.
-  void EditTable(std::string_view file, std::string_view board, bool& opened) {
-    Record(nodes::EditNodeTable(Sv(), Program().node_painter, file, board, opened));
+  void EditTable(std::string_view file, std::string_view board, bool& opened, bool look_only = false) {
+    Record(nodes::EditNodeTable(Sv(), Program().node_painter, file, board, look_only, opened));
   }
   void CreateNodeTable(std::string_view folder) { Record(nodes::CreateNodeTable(Sv(), folder)); }
 
