@@ -118,3 +118,48 @@ TEST(EndToEnd, FailingSaveKeepsTheOldFileAndSaysWhy) {
 }
 
 }  // namespace
+
+// Two sysops start bh_setup in one game folder: the second is told who holds it, may only
+// look, and its Y saves nothing; the first saves. The file holds the first one's change.
+TEST(EndToEnd, TwoSysopsInOneFolder) {
+  CurrentTempFolder dir;
+  CopyLibrary(dir.path());
+  WriteFileBytes(dir.path() / "BRIMVALE.CFG", CrLfLines({"Board", "Sysop", "Y", "LOG"}));
+  PtyTerminal first, second;
+  ASSERT_TRUE(Start(first, {kBhSetup}, dir.path()));
+  ASSERT_TRUE(first.WaitFor([&] { return first.Cursor().row == 2 && first.Cursor().col == 28; }, 8000))
+      << first.ScreenText();
+  ASSERT_TRUE(Start(second, {kBhSetup}, dir.path()));
+  ASSERT_TRUE(second.WaitForScreenText("This game is being set up by")) << second.ScreenText();
+  EXPECT_NE(second.RowText(21).find("(process " + std::to_string(first.Pid()) + ")"), std::string::npos)
+      << second.ScreenText();
+  EXPECT_NE(second.RowText(24).find("look without saving"), std::string::npos) << second.ScreenText();
+  second.SendBytes("L");
+  ASSERT_TRUE(second.WaitFor([&] { return second.Cursor().row == 2 && second.Cursor().col == 28; }))
+      << second.ScreenText();
+  // The second changes setting 9 and answers Y: nothing is saved, and it is told.
+  for (int s = 2; s <= 9; ++s) ASSERT_TRUE(KeyToSetting(second, "Down", s)) << second.ScreenText();
+  second.SendBytes("Theirs");
+  ASSERT_TRUE(second.WaitForText(10, 28, "Theirs")) << second.ScreenText();
+  second.SendKey("Escape");
+  ASSERT_TRUE(second.WaitForText(18, 5, kQuestion)) << second.ScreenText();
+  EXPECT_NE(second.RowText(24).find("save and leave"), std::string::npos) << second.ScreenText();
+  second.SendBytes("Y");
+  ASSERT_TRUE(second.WaitForScreenText("Nothing is saved")) << second.ScreenText();
+  // The first changes setting 1 and saves.
+  first.SendBytes("Mine ");
+  ASSERT_TRUE(first.WaitForText(2, 28, "Mine ")) << first.ScreenText();
+  first.SendKey("Escape");
+  ASSERT_TRUE(first.WaitForText(18, 5, kQuestion)) << first.ScreenText();
+  first.SendBytes("Y");
+  ASSERT_TRUE(first.WaitForText(21, 27, "Configuration file written.")) << first.ScreenText();
+  EXPECT_EQ(first.WaitExit().code, 0);
+  // The second leaves with N.
+  second.SendKey("Escape");
+  ASSERT_TRUE(second.WaitForText(18, 5, kQuestion)) << second.ScreenText();
+  second.SendBytes("N");
+  EXPECT_EQ(second.WaitExit().code, 0);
+  EXPECT_EQ(ReadFileBytes(dir.path() / "BRIMVALE.CFG"),
+            CrLfLines({"Mine", "Sysop", "Y", "LOG", "", "", "", "", "", "", "", "", "", ""}));  // typed over "Board"
+  EXPECT_FALSE(fs::exists(dir.path() / ".bh_setup.lock"));
+}

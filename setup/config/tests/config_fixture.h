@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -67,6 +68,8 @@ struct Session : ProgramUnderTest {
   std::vector<KeyMoment> moments;
   std::vector<platform::ScreenImage> pictures;
   platform::MemoryConsole& memory = console;
+  // What another program does while this run waits for its n-th key (counted from 0).
+  std::map<std::size_t, std::function<void()>> meanwhile;
 
   Session() { Watch(); }
 
@@ -112,6 +115,7 @@ struct Session : ProgramUnderTest {
       Session& s = *static_cast<Session*>(self);
       const platform::ScreenImage& now = s.Screen();
       s.moments.push_back({test_support::TextAt(now, 18, 4, 3), now.cursor_row, now});
+      if (auto other = s.meanwhile.find(s.moments.size() - 1); other != s.meanwhile.end()) other->second();
       return s.inner.read_key(s.inner.self, key);
     };
     c.tick_count = [](void* self) {
