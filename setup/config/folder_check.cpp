@@ -6,6 +6,7 @@
 
 #include "nodes/node_table.h"
 #include "services/drive_map.h"
+#include "services/help_note.h"
 
 namespace config {
 namespace {
@@ -122,12 +123,16 @@ MaybeStop CheckNodeTableFolder(Setup& setup, KeyCode& exit_key) {
 
   exit_key = 0;
   SaveNoteWindow(screen);
+  services::RowCells keys_row{};
+  services::SaveRow(screen, services::kKeysRow, keys_row);
   if (error == 0 || error == 53) {
     if (MaybeStop stop = services::ShowScreen(setup.sv, kScreenCreateQuestion, false)) return stop;
     // The question is about this folder only: the table is created nowhere else.
     PutInWindow(screen, folder.empty() ? "the game's own folder" : folder, kQuestionFolderRow, kQuestionAttribute);
+    services::PutKeysLine(screen, "{Y} create the node table     {N} not now");
     char answer = 0;
     if (MaybeStop stop = AskYesNo(screen, answer)) return stop;
+    services::RestoreRow(screen, services::kKeysRow, keys_row);
     if (answer == 'N') {
       RestoreNoteWindow(screen);
       folder.clear();
@@ -144,8 +149,10 @@ MaybeStop CheckNodeTableFolder(Setup& setup, KeyCode& exit_key) {
   const std::vector<std::string> lines = Wrapped(reason + ".", kTextWidth, 2);
   for (std::size_t i = 0; i < lines.size(); ++i)
     PutInWindow(screen, lines[i], kReasonRow + static_cast<int>(i), kReasonAttribute);
+  services::PutKeysLine(screen, "Press any key to go on");
   KeyCode any = 0;
   if (MaybeStop stop = services::WaitKey(screen, any)) return stop;
+  services::RestoreRow(screen, services::kKeysRow, keys_row);
   RestoreNoteWindow(screen);
   folder.clear();
   return {};

@@ -1,6 +1,8 @@
 #include "config/pickers.h"
 
 #include <array>
+
+#include "services/help_note.h"
 #include <string>
 #include <string_view>
 
@@ -108,9 +110,13 @@ MaybeStop PickDropFile(Setup& setup, KeyCode&) {
 MaybeStop ShowDropFileNote(Setup& setup) {
   services::TextScreen& screen = setup.sv.screen;
   services::SaveWindow(screen, kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, screen.window_buffer, 0);
+  services::RowCells keys_row{};
+  services::SaveRow(screen, services::kKeysRow, keys_row);
   if (MaybeStop stop = services::ShowScreen(setup.sv, kNoteScreen, false)) return stop;
+  services::PutKeysLine(screen, "Press any key to go on");
   KeyCode any = 0;
   if (MaybeStop stop = services::WaitKey(screen, any)) return stop;
+  services::RestoreRow(screen, services::kKeysRow, keys_row);
   services::RestoreWindow(screen, kNoteTop, kNoteLeft, kNoteBottom, kNoteRight, screen.window_buffer, 0);
   return {};
 }
