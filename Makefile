@@ -9,7 +9,7 @@ DEMO := demo/game
 WINDOWS_PACKAGES := debian-windows-packages.txt
 WIN_PREFIX := $(CURDIR)/build-windows/wine-prefix
 
-.PHONY: all deps test-deps package-deps windows-deps run install test quick asan fuzz package package-check test-windows clean
+.PHONY: all deps test-deps package-deps windows-deps run install test quick asan fuzz package package-check test-windows package-windows package-windows-check clean
 
 # $(call install-packages,LIST...): installs the Debian packages named in the lists (one a
 # line, # starts a comment) that are not installed yet.
@@ -57,22 +57,47 @@ test: test-deps
 	cmake --workflow --preset dev
 	cmake --workflow --preset fuzz
 
-# Cross-builds bh_setup.exe, trophix.exe and slbtool.exe with mingw-w64 (build-windows),
-# runs their tests under wine, then the Linux-side tests that drive them under wine
-# (bh_setup.exe in a terminal emulator, trophix.exe byte for byte beside trophix). wine's
-# prefix lives in build-windows; one wineserver is kept up for the whole run (else every
-# program start costs seconds) and stopped however the run ends. wineboot starts the
-# prefix's background services first, so that they do not hold the build's or the tests'
-# output pipes open (ninja and ctest would wait for them for ever).
-test-windows: windows-deps
+# $(call with-wine,COMMANDS): runs the shell COMMANDS with wine's prefix in build-windows and
+# one wineserver kept up for the whole run (else every program start costs seconds), stopped
+# however the run ends. wineboot starts the prefix's background services first, so that
+# they do not hold the build's or the tests' output pipes open (ninja and ctest would wait
+# for them for ever).
+define with-wine
 	@mkdir -p $(WIN_PREFIX)
 	WINEPREFIX=$(WIN_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' sh -ec '\
 	  wineserver -p 2>/dev/null || true; trap "wineserver -k 2>/dev/null || true" EXIT; trap "exit 130" INT TERM HUP; \
 	  wineboot -u </dev/null >/dev/null 2>&1; \
+	  $(1)'
+endef
+
+# Cross-builds bh_setup.exe, trophix.exe and slbtool.exe with mingw-w64 (build-windows),
+# runs their tests under wine, then the Linux-side tests that drive them under wine
+# (bh_setup.exe in a terminal emulator, trophix.exe byte for byte beside trophix).
+test-windows: windows-deps
+	$(call with-wine,\
 	  cmake --workflow --preset windows; \
 	  cmake --preset dev; \
 	  cmake --build --preset dev -j 2 --target trophix slbtool trophix_windows_tests slbtool_windows_tests setup_wine_tests windows_console_wine_tests; \
-	  ctest --preset windows-wine'
+	  ctest --preset windows-wine)
+
+# The Windows zip build-windows/brimvale-tools-<version>-win64.zip (cmake/WindowsPackage.cmake):
+# the three programs cross-built and stripped, BRIMVALE.SLB beside them (compiled by
+# slbtool.exe under wine), the screen sources, README.txt, the licence and the documentation
+# as HTML and text.
+package-windows: windows-deps
+	$(call with-wine,\
+	  cmake --preset windows; \
+	  cmake --build --preset windows --target trophix bh_setup slbtool screen_library windows_docs; \
+	  cd build-windows && cpack)
+
+# The zip checked as a sysop gets it (packaging/windows/check-zip.sh): unpacked into a folder
+# with blanks in its name, the programs run from there under wine, bh_setup.exe's typical
+# run taking the library beside it.
+package-windows-check: package-windows
+	$(call with-wine,\
+	  cmake --preset dev; \
+	  cmake --build --preset dev -j 2 --target setup_wine_tests; \
+	  sh packaging/windows/check-zip.sh build-windows build)
 
 # The fast in-memory tests only.
 quick: test-deps

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/manual_line.h"
 #include "common/standard_streams.h"
 #include "common/visible_text.h"
 #include "config/setup_loop.h"
@@ -48,7 +49,7 @@ std::string HelpText() {
          "\n"
          "  bh_setup --help      show this help\n"
          "  bh_setup --version   show the version\n"
-         "See bh_setup(1).\n";
+         BRIMVALE_MANUAL_LINE("bh_setup");
 }
 
 // Standard output, checked: a help nobody can read is no success.

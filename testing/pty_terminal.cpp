@@ -106,6 +106,17 @@ int ColourIndex(const VTermColor& c, bool foreground) {
 
 }  // namespace
 
+std::size_t WholeUtf8Length(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto b = static_cast<unsigned char>(bytes[n - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: its lead byte is further back
+    const std::size_t length = b >= 0xF8 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return back < length ? n - back : n;
+  }
+  return n;
+}
+
 PtyTerminal::PtyTerminal() = default;
 
 PtyTerminal::~PtyTerminal() {
@@ -179,12 +190,20 @@ bool PtyTerminal::Pump(int wait_ms) {
     ssize_t n = read(fd_, buf, sizeof buf);
     if (n > 0) {
       output_.append(buf, static_cast<size_t>(n));
-      vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      unfinished_.append(buf, static_cast<size_t>(n));
+      // libvterm decodes each write on its own: a character split between two writes
+      // would become two U+FFFD and push the rest of its row one column on. A character
+      // whose last bytes have not come yet waits for them.
+      const std::size_t whole = WholeUtf8Length(unfinished_);
+      vterm_input_write(vt_, unfinished_.data(), whole);
+      unfinished_.erase(0, whole);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     closed_ = true;  // EIO (or end of file): the program's side is gone
+    vterm_input_write(vt_, unfinished_.data(), unfinished_.size());  // never to be finished
+    unfinished_.clear();
     break;
   }
   vterm_screen_flush_damage(screen_);

@@ -61,6 +61,10 @@ struct CursorInfo {
   CursorShape shape = CursorShape::kBlock;
 };
 
+// How many bytes at the start of `bytes` are whole UTF-8 characters (or bytes that cannot
+// start one): all but a last character whose lead byte promises more bytes than follow it.
+std::size_t WholeUtf8Length(std::string_view bytes);
+
 struct ExitResult {
   bool exited = false;  // false: still running at the time limit (or not started)
   int code = -1;        // exit status when it exited normally
@@ -128,6 +132,7 @@ class PtyTerminal {
   CursorInfo cursor_;
   bool alt_screen_ = false;
   std::string output_;
+  std::string unfinished_;  // the start of a UTF-8 character whose rest has not been read yet
 
   friend struct Callbacks;
 };

@@ -1,5 +1,6 @@
 // trophix: enters a new monthly and all-time champion into the champion file of the
 // Orvex Software door game whose folder it is started in.
+#include "common/manual_line.h"
 #include "driver.h"
 #include "platform/files/file_system.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view kHelp =
     "  trophix --help      show this help\n"
     "  trophix --version   show the version\n"
     "(only when that is the whole command line).\n"
-    "See trophix(1).\n";
+    BRIMVALE_MANUAL_LINE("trophix");
 
 constexpr std::string_view kVersion = "trophix (brimvale-tools) " BRIMVALE_VERSION "\n";
 

@@ -20,6 +20,9 @@ namespace services {
 
 using FileHandle = std::int16_t;
 
+// The longest name the file services take, folders included: the DOS form's 78 characters.
+inline constexpr std::size_t kMaxNameLength = 78;
+
 // One open file behind a handle.
 struct OpenSlot {
   platform::SysFile file;

@@ -12,8 +12,6 @@ namespace services {
 namespace internal {
 namespace {
 
-constexpr std::size_t kMaxNameLength = 78;
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

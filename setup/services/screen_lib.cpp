@@ -69,8 +69,15 @@ MaybeStop ShowScreen(Services& sv, int number, bool clear_first) {
     place.path = FindFile(files, LibraryName());
     if (place.path.empty()) {
       const std::string data = ScreenDataFolder();
+      const std::string installed = LibraryInFolder(data);
+      // A data folder so deep that its library's name is longer than names may be: the
+      // line says so, not only "not found".
+      if (!data.empty() && installed.size() > kMaxNameLength)
+        return StopMissing(sv, CurrentFolderText() + ", and " + installed +
+                                   " cannot be opened: names may have at most " + std::to_string(kMaxNameLength) +
+                                   " characters, this one has " + std::to_string(installed.size()));
       if (!data.empty()) {
-        place.path = FindFile(files, LibraryInFolder(data));
+        place.path = FindFile(files, installed);
         place.folder = data;
       }
       if (place.path.empty()) return StopMissing(sv, CurrentFolderText() + (data.empty() ? "" : " or in " + data));

@@ -40,6 +40,8 @@ TEST_F(WineOutput, HelpNamesTheLibraryBesideTheProgram) {
   EXPECT_EQ(help.out.rfind("Usage: bh_setup\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("\n  " + WineName(WindowsBuild()) + "\\BRIMVALE.SLB\n"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("Runs in a console window"), std::string::npos) << help.out;
+  // No manual pages on Windows: the zip's documentation instead.
+  EXPECT_TRUE(help.out.ends_with("\nSee docs\\bh_setup.txt and docs\\windows.html beside bh_setup.exe.\n")) << help.out;
 
   const CapturedRun other = Run({"--help"}, {"BRIMVALE_DATA_DIR=C:\\SCREENS"});
   EXPECT_NE(other.out.find("\n  C:\\SCREENS\\BRIMVALE.SLB\n"), std::string::npos) << other.out;

@@ -7,11 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "common/manual_line.h"
 #include "common/standard_streams.h"
 #include "common/visible_text.h"
 #include "platform/console/cp437.h"
 #include "platform/files/file_system.h"
 #include "slbtool/slb_library.h"
+
+#ifdef _WIN32
+// The Windows command prompt leaves wildcards to the program: the C runtime expands them,
+// so that `slbtool build BRIMVALE.SLB *.scr` works there as in a Linux shell.
+extern "C" {
+int _dowildcard = -1;
+}
+#endif
 
 namespace {
 
@@ -41,7 +50,7 @@ constexpr const char* kHelp =
     "\n"
     "  slbtool --help      show this help\n"
     "  slbtool --version   show the version\n"
-    "See slbtool(1).\n";
+    BRIMVALE_MANUAL_LINE("slbtool");
 
 // One line on standard error. It carries file names and source text: control bytes in them
 // are shown as \xHH, never sent to the terminal.

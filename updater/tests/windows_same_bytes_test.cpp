@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver.h"
@@ -141,7 +142,8 @@ TEST_F(SameBytes, RefusalsAndTheFolderScan) {
           {"a, 1, b, 2"});
 }
 
-// --help and --version (their lines end in LF alone, as the texts are written).
+// --help and --version (their lines end in LF alone, as the texts are written). The help's
+// last line points a Windows sysop to the zip's documentation, not to a manual page.
 TEST_F(SameBytes, HelpAndVersion) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
@@ -152,7 +154,14 @@ TEST_F(SameBytes, HelpAndVersion) {
     const test_support::CapturedRun b = test_support::RunUnderWine(windows_argv, dir.path());
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(b.status, a.status);
-    EXPECT_EQ(b.out, a.out);
+    std::string expected = a.out;
+    const std::string manual_page = "See trophix(1).\n";
+    if (std::string_view(option) == "--help") {
+      ASSERT_TRUE(expected.ends_with(manual_page)) << expected;
+      expected.replace(expected.size() - manual_page.size(), manual_page.size(),
+                       "See docs\\trophix.txt and docs\\windows.html beside trophix.exe.\n");
+    }
+    EXPECT_EQ(b.out, expected);
     EXPECT_TRUE(a.out.rfind("trophix", 0) == 0 || a.out.rfind("Usage: trophix", 0) == 0) << a.out;
   }
 }

@@ -61,6 +61,9 @@ TEST_F(WineConsole, KeysArriveAsThePcKeyCodes) {
       {"Backspace (DEL)", "\x7f", 8},
       {"Ctrl+A", "\x01", 1},
       {"Ctrl+B", "\x02", 2},
+      // wine takes the line-feed byte for Ctrl+Enter: 10, the PC's code for Ctrl+J and
+      // Ctrl+Enter (the terminal back end on Linux takes it as Enter, 13).
+      {"Ctrl+J (LF)", "\n", 10},
       {"Escape", "\x1b", 27},
       {"Up", "\x1b[A", -72},
       {"Down", "\x1b[B", -80},

@@ -194,6 +194,29 @@ TEST_F(ShowScreenTest, MissingEverywhereNamesTheFoldersLookedIn) {
   EXPECT_EQ(RowText(1, 1, 54), "BRIMVALE.SLB file does not exist and is needed to run.");
 }
 
+// A data folder too deep for the names the file services take: the line names the limit
+// (a sysop who unpacked the programs deep in a folder tree learns why, and what to do).
+TEST_F(ShowScreenTest, DataFolderLibraryLongerThanNamesMayBeSaysSo) {
+  const std::string here = fs::canonical(dir_.path()).string();
+  const std::string deep = (data_.path() / std::string(80, 'd')).string();
+  SetVariable(kDataFolderVariable, deep);
+  const std::string library = deep + platform::kFolderSeparator + "BRIMVALE.SLB";
+  EXPECT_EQ(EndMessage(51), "bh_setup: BRIMVALE.SLB not found in the current folder (" + here + "), and " + library +
+                                " cannot be opened: names may have at most 78 characters, this one has " +
+                                std::to_string(library.size()));
+  EXPECT_EQ(RowText(1, 1, 54), "BRIMVALE.SLB file does not exist and is needed to run.");
+
+  // 78 characters are still taken.
+  Restart();
+  const std::string folder = (data_.path() / std::string(77 - data_.path().string().size() - 13, 'e')).string();
+  ASSERT_EQ(folder.size() + 13, 78u);
+  fs::create_directory(folder);
+  test_support::WriteFileBytes(fs::path(folder) / "BRIMVALE.SLB", ScreenLibraryBytes({{1, kHo}}));
+  SetVariable(kDataFolderVariable, folder);
+  ShowScreen(1, 0);
+  EXPECT_EQ(RowText(5, 10, 11), "Ho");
+}
+
 // The library is found once and that file is opened on every later call; only when the
 // open fails is it looked up again, in the same folder, so a library removed during the run
 // stops the program even when the data folder holds one.

@@ -67,7 +67,6 @@ TEST_F(SlbtoolSameBytes, LibraryListingPicturesAndTexts) {
            {"list", "BRIMVALE.SLB"},
            {"show", "BRIMVALE.SLB", "51", "--plain"},
            {"show", "BRIMVALE.SLB", "51", "74"},
-           {"--help"},
            {"--version"},
            {"show", "BRIMVALE.SLB", "1200"},
            {"show", "BRIMVALE.SLB", "x52"},
@@ -76,6 +75,45 @@ TEST_F(SlbtoolSameBytes, LibraryListingPicturesAndTexts) {
     const CapturedRun run = Both(args);
     EXPECT_EQ(run.out.find("\r\n"), std::string::npos);
   }
+}
+
+// The same help, but for its last line: a Windows sysop has no manual pages, the zip has
+// them as text in docs\.
+TEST_F(SlbtoolSameBytes, HelpPointsToTheZipsDocumentation) {
+  std::vector<std::string> windows_argv = exe_;
+  windows_argv.push_back("--help");
+  const CapturedRun a = RunCaptured({SLBTOOL_PATH, "--help"}, linux_dir_.path());
+  const CapturedRun b = RunUnderWine(windows_argv, windows_dir_.path());
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+  std::string expected = a.out;
+  const std::string manual_page = "See slbtool(1).\n";
+  ASSERT_TRUE(expected.ends_with(manual_page)) << expected;
+  expected.replace(expected.size() - manual_page.size(), manual_page.size(),
+                   "See docs\\slbtool.txt and docs\\windows.html beside slbtool.exe.\n");
+  EXPECT_EQ(b.out, expected);
+}
+
+// cmd.exe hands wildcards to the program: the C runtime expands them, so the help's
+// `slbtool build BRIMVALE.SLB *.scr` builds the same library on Windows.
+TEST_F(SlbtoolSameBytes, WildcardsExpandAsInAShell) {
+  std::vector<std::string> build = {"build", "BRIMVALE.SLB"};
+  for (const std::string& source : Sources()) build.push_back(source);
+  ASSERT_EQ(RunCaptured([&] {
+              std::vector<std::string> argv = {SLBTOOL_PATH};
+              argv.insert(argv.end(), build.begin(), build.end());
+              return argv;
+            }(),
+                        linux_dir_.path())
+                .status,
+            0);
+  std::vector<std::string> windows_argv = exe_;
+  windows_argv.insert(windows_argv.end(), {"build", "BRIMVALE.SLB", "*.scr"});
+  const CapturedRun run = RunUnderWine(windows_argv, windows_dir_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::optional<std::string> library = ReadFileBytes(linux_dir_ / "BRIMVALE.SLB");
+  ASSERT_TRUE(library.has_value());
+  EXPECT_EQ(ReadFileBytes(windows_dir_ / "BRIMVALE.SLB"), library);
 }
 
 TEST_F(SlbtoolSameBytes, FailuresNameTheFile) {
