@@ -36,6 +36,7 @@ struct TerminalConsole {
   int out = STDOUT_FILENO;
   TermCaps caps;
   TermState shown;
+  RenderWork render;  // the renderer's working memory
   ScreenImage image;  // the last picture handed over, for redraws after a resize
   bool have_image = false;
   termios saved{};  // the modes the program found: given back on every way out and on a stop
@@ -232,7 +233,7 @@ void Draw(TerminalConsole& t) {
   if (t.too_small || !t.have_image) return;
   t.frame.clear();
   if (!t.shown.cells_known) t.frame = t.caps.sgr0 + t.caps.clear;
-  RenderFrame(t.caps, t.shown, t.image, t.frame);
+  RenderFrame(t.caps, t.shown, t.render, t.image, t.frame);
   if (!t.frame.empty()) WriteAll(t, t.frame);
 }
 

@@ -30,15 +30,21 @@ ScreenImage Blank() {
 // The terminal state after the first frame of `image`.
 TermState Shown(const TermCaps& caps, const ScreenImage& image) {
   TermState state;
+  RenderWork work;
   std::string out;
-  RenderFrame(caps, state, image, out);
+  RenderFrame(caps, state, work, image, out);
   return state;
 }
 
-std::string Frame(const TermCaps& caps, TermState& state, const ScreenImage& image) {
+std::string Frame(const TermCaps& caps, TermState& state, RenderWork& work, const ScreenImage& image) {
   std::string out;
-  RenderFrame(caps, state, image, out);
+  RenderFrame(caps, state, work, image, out);
   return out;
+}
+
+std::string Frame(const TermCaps& caps, TermState& state, const ScreenImage& image) {
+  RenderWork work;
+  return Frame(caps, state, work, image);
 }
 
 void Put(ScreenImage& image, int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -272,6 +278,7 @@ TEST(TerminalRender, FrameSequencesShowTheWantedPicture) {
     TermCaps caps = Caps(term);
     Emulator emulator(caps);
     TermState state;
+    RenderWork work;
     ScreenImage image = Blank();
     std::uint32_t seed = 12345;
     auto next = [&seed](std::uint32_t n) {
@@ -296,7 +303,7 @@ TEST(TerminalRender, FrameSequencesShowTheWantedPicture) {
       image.cursor_row = 1 + static_cast<int>(next(25));
       image.cursor_col = 1 + static_cast<int>(next(80));
       image.cursor_start = static_cast<std::uint8_t>((next(5) == 0 ? kCursorHidden : 0) | (next(2) ? 6 : 3));
-      emulator.Feed(Frame(caps, state, image));
+      emulator.Feed(Frame(caps, state, work, image));
       ASSERT_EQ(emulator.Mismatch(image), "") << "frame " << frame;
     }
   }
