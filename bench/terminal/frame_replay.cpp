@@ -1,6 +1,8 @@
 // frame_replay: the renderer alone over a run's pictures (written by byte_bench with
 // BYTE_BENCH_PICTURES), for profiling it without a terminal: run it under callgrind.
-// Prints the bytes of each frame and the total.
+// Prints the bytes and the search's work units of each frame, and the total bytes. Under callgrind with
+// --collect-atstart=no --toggle-collect='platform::RenderFrame*' each frame of the first
+// round is dumped on its own (one file per frame).
 //
 // Usage: frame_replay TERM FILE [ROUNDS]   (ROUNDS: replays of the whole run, default 1)
 #include <cstdio>
@@ -11,6 +13,12 @@
 #include <vector>
 
 #include "platform/terminal/terminal_render.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS
+#endif
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -50,8 +58,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < images.size(); ++i) {
       std::string out;
       RenderFrame(caps, state, work, images[i], out);
+      if (round == 0) CALLGRIND_DUMP_STATS;
       total += static_cast<long>(out.size());
-      if (round == 0) std::printf("%zu %zu bytes\n", i, out.size());
+      if (round == 0) std::printf("%zu %zu bytes %ld units\n", i, out.size(), work.search.units);
     }
   }
   std::printf("total %ld bytes over %d rounds of %zu frames\n", total, rounds, images.size());

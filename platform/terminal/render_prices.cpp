@@ -32,13 +32,6 @@ Prices::Prices(const TermCaps& caps, const ScreenImage& image, bool shown_known)
   sixteen_ = caps.colors >= 16;
 }
 
-void Prices::WriteGlyph(std::uint8_t ch, std::string& out) const {
-  if (IsBlank(ch))
-    out.push_back(' ');
-  else
-    AppendGlyph(caps_, ch, out);
-}
-
 // --- cursor moves ------------------------------------------------------------------------
 
 int Prices::MoveCost(int from, int to, int pen, MoveChoice* choice) {
@@ -186,42 +179,6 @@ void Prices::RightCost(int row, int from, int to, int pen, Take& take, int extra
 
 // --- colours -----------------------------------------------------------------------------
 
-Prices::Sgr Prices::Parts(int attr) const {
-  const int fg = attr & 15;
-  Sgr s;
-  s.fg = sixteen_ && (fg & 8) ? 90 + AnsiColour(fg & 7) : 30 + AnsiColour(fg & 7);
-  s.bg = 40 + AnsiColour((attr >> 4) & 7);
-  s.bold = !sixteen_ && (fg & 8) != 0;  // 8-colour terminals: bold gives the bright colours
-  s.blink = (attr & 0x80) != 0;
-  return s;
-}
-
-int Prices::SgrCost(int from, int to) const {
-  if (from == to) return 0;
-  if (!caps_.ansi_sgr) return static_cast<int>(caps_.attribute_strings[static_cast<std::size_t>(to)].size());
-  const Sgr t = Parts(to);
-  const int reset = 10 + (t.bold ? 2 : 0) + (t.blink ? 2 : 0);
-  if (from < 0) return reset;
-  const Sgr f = Parts(from);
-  int count = 0, chars = 0;
-  if (t.bold != f.bold) ++count, chars += t.bold ? 1 : 2;
-  if (t.blink != f.blink) ++count, chars += t.blink ? 1 : 2;
-  if (t.fg != f.fg) ++count, chars += 2;
-  if (t.bg != f.bg) ++count, chars += 2;
-  const int delta = 3 + chars + count - 1;
-  return delta <= reset ? delta : reset;
-}
-
-bool Prices::DeltaCheaper(int from, int to) const {
-  const Sgr t = Parts(to), f = Parts(from);
-  int count = 0, chars = 0;
-  if (t.bold != f.bold) ++count, chars += t.bold ? 1 : 2;
-  if (t.blink != f.blink) ++count, chars += t.blink ? 1 : 2;
-  if (t.fg != f.fg) ++count, chars += 2;
-  if (t.bg != f.bg) ++count, chars += 2;
-  return 3 + chars + count - 1 <= 10 + (t.bold ? 2 : 0) + (t.blink ? 2 : 0);
-}
-
 void Prices::WriteSgr(int from, int to, std::string& out) const {
   if (from == to) return;
   if (!caps_.ansi_sgr) {
@@ -236,7 +193,7 @@ void Prices::WriteSgr(int from, int to, std::string& out) const {
     first = false;
     AppendNumber(out, n);
   };
-  if (from < 0 || !DeltaCheaper(from, to)) {
+  if (from < 0 || DeltaLength(Parts(from), t) > ResetLength(t)) {
     param(0);
     if (t.bold) param(1);
     if (t.blink) param(5);

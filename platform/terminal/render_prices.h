@@ -3,6 +3,7 @@
 // strings are built only when written. One Prices serves one frame.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -49,7 +50,14 @@ class Prices {
   const TermCaps& Caps() const { return caps_; }
 
   int GlyphLength(std::uint8_t ch) const { return IsBlank(ch) || !caps_.utf8 ? 1 : caps_.utf8_length[ch]; }
-  void WriteGlyph(std::uint8_t ch, std::string& out) const;
+  void WriteGlyph(std::uint8_t ch, std::string& out) const {
+    if (IsBlank(ch))
+      out.push_back(' ');
+    else if (caps_.utf8)
+      out.append(caps_.utf8_glyph[ch].data(), caps_.utf8_length[ch]);
+    else
+      out.push_back(AsciiStandIn(ch));
+  }
 
   bool Bce() const { return caps_.bce; }
   int El() const { return el_; }
@@ -67,8 +75,15 @@ class Prices {
   int MoveCost(int from, int to, int pen, MoveChoice* choice = nullptr);
   void WriteMove(int from, int to, int pen, std::string& out);
 
-  // The colour change from attribute `from` (-1 unknown) to `to`.
-  int SgrCost(int from, int to) const;
+  // The colour change from attribute `from` (-1 unknown) to `to`: on ECMA-48 terminals the
+  // shorter of the parameters that change and a reset with all of them.
+  int SgrCost(int from, int to) const {
+    if (from == to) return 0;
+    if (!caps_.ansi_sgr) return static_cast<int>(caps_.attribute_strings[static_cast<std::size_t>(to)].size());
+    const Sgr t = Parts(to);
+    const int reset = ResetLength(t);
+    return from < 0 ? reset : std::min(DeltaLength(Parts(from), t), reset);
+  }
   void WriteSgr(int from, int to, std::string& out) const;
 
  private:
@@ -76,8 +91,26 @@ class Prices {
     int fg, bg;
     bool bold, blink;
   };
-  Sgr Parts(int attr) const;
-  bool DeltaCheaper(int from, int to) const;
+  Sgr Parts(int attr) const {
+    const int fg = attr & 15;
+    Sgr s;
+    s.fg = sixteen_ && (fg & 8) ? 90 + AnsiColour(fg & 7) : 30 + AnsiColour(fg & 7);
+    s.bg = 40 + AnsiColour((attr >> 4) & 7);
+    s.bold = !sixteen_ && (fg & 8) != 0;  // 8-colour terminals: bold gives the bright colours
+    s.blink = (attr & 0x80) != 0;
+    return s;
+  }
+  // ESC [ 0 ; (1 ;) (5 ;) fg ; bg m
+  static int ResetLength(const Sgr& t) { return 10 + (t.bold ? 2 : 0) + (t.blink ? 2 : 0); }
+  // ESC [ the parameters that change m
+  static int DeltaLength(const Sgr& f, const Sgr& t) {
+    int count = 0, chars = 0;
+    if (t.bold != f.bold) ++count, chars += t.bold ? 1 : 2;
+    if (t.blink != f.blink) ++count, chars += t.blink ? 1 : 2;
+    if (t.fg != f.fg) ++count, chars += 2;
+    if (t.bg != f.bg) ++count, chars += 2;
+    return 3 + chars + count - 1;
+  }
   int VerticalCost(int from, int to, Vertical& kind) const;
   int HorizontalCost(int row, int from, int to, int pen, MoveChoice& c) const;
   template <typename Take>

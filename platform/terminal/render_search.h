@@ -11,7 +11,10 @@
 // of the row; a colour change goes before or after the move it comes with, whichever lets
 // the move cost less. At the end the cursor goes to its place in the colour of the cell
 // there. Where a single way goes on writing cells in the colour in effect, they are taken
-// in one step.
+// in one step, without branching.
+//
+// The work is proportional to the change: the order is chosen first, by the moves that
+// join the rows (CheapestStart), and searched once.
 #pragma once
 
 #include <array>
@@ -32,6 +35,21 @@ struct Way {
   std::int16_t cursor;  // cell, -1 unknown
   std::int16_t pen;     // attribute in effect, -1 unknown
   int stroke;           // its last stroke, -1 none yet
+};
+
+// The ways that reach one place of the search: the cheapest few, so that the work per cell
+// has a bound.
+struct WaySet {
+  static constexpr int kMax = 8;
+  std::array<Way, kMax> way;
+  int count = 0;
+
+  bool empty() const { return count == 0; }
+  int size() const { return count; }
+  Way* begin() { return way.data(); }
+  Way* end() { return way.data() + count; }
+  const Way* begin() const { return way.data(); }
+  const Way* end() const { return way.data() + count; }
 };
 
 // A piece of a way, for writing it out: a move to `first` (the colour change before or
@@ -58,28 +76,33 @@ struct EraseChoices {
   int end_count = 0;
 };
 
+// The cheapest way found for one order of the rows.
+struct Ending {
+  int cost = kImpossible;  // bytes, the cursor's visibility and shape not counted
+  int erases = kImpossible;
+  Way way{};
+  bool sgr_first = false;  // of the last move, to the cursor's place
+};
+
 // What a frame's search works with, kept from frame to frame by the renderer's owner so that
 // a frame allocates nothing once the sizes have settled.
 struct SearchState {
   std::array<char, kScreenCells> changed{};
-  unsigned frame_number = 0;
-  std::array<EraseChoices, kScreenCells> erase_choices{};
-  std::array<unsigned, kScreenCells> erase_frame{};      // frame_number when worked out
   std::array<std::int16_t, kScreenCells> changed_cells{};  // row after row
   std::array<int, kScreenRows + 1> row_start{};            // where each row starts in changed_cells
   std::array<int, kScreenRows> first_glyph_pen{};  // per row: the colour of its first changed glyph, -1 none
-  std::vector<std::int16_t> pen_ahead;  // per changed cell of a row: the attribute needed next, -1 none
-  std::vector<std::vector<Way>> ways_after;  // ways after each changed cell of a row
-  std::vector<Way> ways;
+  // The row being drawn, per changed cell: the attribute needed next (-1 none), and where an
+  // erase may start there, the choices (an index into `erases`, -1 none).
+  std::array<std::int16_t, kScreenCols> pen_ahead{};
+  std::array<std::int8_t, kScreenCols> erase_at{};
+  std::array<EraseChoices, kScreenCols> erases{};
+  std::array<WaySet, kScreenCols + 1> ways_after;  // ways after each changed cell of a row
+  WaySet ways;
   std::vector<Stroke> strokes;
-  // Per row, the ways out of it for the ways into it met so far (costs relative to the
-  // cheapest way in) and the colour needed after it.
-  struct RowOutcome {
-    int pen_after;
-    std::vector<std::array<int, 4>> in;
-    std::vector<Way> out;
-  };
-  std::array<std::vector<RowOutcome>, kScreenRows> row_outcomes;
+  std::vector<int> path;  // the chosen way's strokes, last first
+  // The search's work in the last frame, in steps of one way past one cell: it follows the
+  // number of changed cells (the tests check that).
+  long units = 0;
 };
 
 class Search {
@@ -89,23 +112,25 @@ class Search {
   Search(Prices& prices, const ScreenImage& image, SearchState& s, int start_cursor, int start_pen, bool visible,
          int target);
 
-  // The cheapest frame drawing the rows from `first_row` on; fills `end` and returns its
-  // cost (the cursor's visibility and shape not counted). With `record` it keeps the way
-  // (strokes) for writing; without, it only prices, and remembers each row's outcome for the
-  // ways into it it has seen, so that other orders reuse it.
-  int Run(int first_row, bool record, Way& end, bool& end_sgr_first);
+  // The cheapest frame drawing the changed rows from `first_row` on; its strokes are in
+  // s.strokes.
+  Ending Run(int first_row);
+
+  // Which of the changed rows `rows` (top down, `count` of them) to start from: the one
+  // whose order joins the rows, the start and the cursor's place with the cheapest moves,
+  // each row taken from its first changed cell to its last.
+  int CheapestStart(const int* rows, int count);
 
   int MoveAndSgrCost(int from, int to, int pen, int new_pen, bool& sgr_first);
 
  private:
-  void DrawRow(int r, int pen_after, std::vector<Way>& ways);
+  void DrawRow(int r, int pen_after, WaySet& ways);
+  void FindErases(int r, std::size_t m);
   void DrawCell(std::size_t i, int cell);
-  bool ExtendWrite(std::size_t i, const Way& from, int cell, Cell want, int after);
+  std::size_t WriteRun(std::size_t i, std::size_t end);
   void AddWay(std::size_t i, const Way& from, int at, int new_pen, int bytes, int cursor, Stroke::Kind kind,
               int erase_count);
   int AddStroke(int parent, int at, int pen, Stroke::Kind kind, int erase_count, bool sgr_first);
-  const EraseChoices& EraseChoicesAt(int cell);
-  void FindEraseChoices(int cell, EraseChoices& o);
 
   Prices& prices_;
   const ScreenImage& image_;
@@ -113,7 +138,7 @@ class Search {
   bool visible_;
   int target_;
   Way start_;
-  bool record_ = false;
+  const std::int16_t* row_cells_ = nullptr;  // the changed cells of the row being drawn
 };
 
 }  // namespace platform

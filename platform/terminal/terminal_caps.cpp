@@ -21,8 +21,6 @@ constexpr std::string_view kHighStandIns =
     "=+><()/~o..vn2# ";
 static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);
 
-int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5; }
-
 void AppendNumber(std::string& out, int n) {
   char digits[12];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
@@ -80,17 +78,10 @@ int FormattedIndex(const ParamString& p, int a, int b) {
 
 }  // namespace
 
-int ParamString::Length(int a, int b) const {
-  if (format.empty()) return kImpossible;
-  if (!plain) {
-    const int i = FormattedIndex(*this, a, b);
-    return i >= 0 && static_cast<std::size_t>(i) < formatted.size() ? static_cast<int>(formatted[static_cast<std::size_t>(i)].size())
-                                                                     : kImpossible;
-  }
-  const int values[2] = {a, b};
-  int length = fixed;
-  for (int i = 0; i < numbers; ++i) length += Digits(values[param[i]] + increment);
-  return length;
+int ParamString::FormattedLength(int a, int b) const {
+  const int i = FormattedIndex(*this, a, b);
+  return i >= 0 && static_cast<std::size_t>(i) < formatted.size() ? static_cast<int>(formatted[static_cast<std::size_t>(i)].size())
+                                                                   : kImpossible;
 }
 
 void ParamString::Append(std::string& out, int a, int b) const {
@@ -108,16 +99,25 @@ void ParamString::Append(std::string& out, int a, int b) const {
   out += text[numbers];
 }
 
-std::array<std::uint8_t, 256> GlyphUtf8Lengths() {
-  std::array<std::uint8_t, 256> length{};
-  for (int b = 0; b < 256; ++b) {
-    const char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(b));
-    length[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3);
+void SetGlyphs(TermCaps& caps) {
+  for (std::size_t b = 0; b < 256; ++b) {
+    const char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(b));  // all in the first plane
+    std::array<char, 3>& g = caps.utf8_glyph[b];
+    if (cp < 0x80) {
+      g[0] = static_cast<char>(cp);
+      caps.utf8_length[b] = 1;
+    } else if (cp < 0x800) {
+      g[0] = static_cast<char>(0xC0 | (cp >> 6));
+      g[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      caps.utf8_length[b] = 2;
+    } else {
+      g[0] = static_cast<char>(0xE0 | (cp >> 12));
+      g[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      g[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      caps.utf8_length[b] = 3;
+    }
   }
-  return length;
 }
-
-int AnsiColour(int c) { return (c & 8) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); }
 
 char AsciiStandIn(std::uint8_t byte) {
   if (byte < 0x20) return kLowStandIns[byte];

@@ -35,8 +35,18 @@ struct ParamString {
 
   bool Present() const { return !format.empty(); }
   // kImpossible when the string is absent (or, not plain, the value is off the screen).
-  int Length(int a, int b = 0) const;
+  int Length(int a, int b = 0) const {
+    if (!plain) return FormattedLength(a, b);
+    int length = fixed;
+    if (numbers > 0) length += Digits((param[0] == 0 ? a : b) + increment);
+    if (numbers > 1) length += Digits((param[1] == 0 ? a : b) + increment);
+    return length;
+  }
   void Append(std::string& out, int a, int b = 0) const;
+
+ private:
+  static int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5; }
+  int FormattedLength(int a, int b) const;
 };
 
 // Literal text around numbers, or not plain (then `formatted` is left to the caller).
@@ -64,7 +74,8 @@ struct TermCaps {
   // Terminals without combined SGR: the full string for each PC attribute, from a clean
   // start (sgr0 first). Empty on the others.
   std::vector<std::string> attribute_strings;
-  // Bytes of each code page 437 byte's glyph in UTF-8.
+  // Each code page 437 byte's glyph in UTF-8, and its length.
+  std::array<std::array<char, 3>, 256> utf8_glyph{};
   std::array<std::uint8_t, 256> utf8_length{};
 };
 
@@ -72,11 +83,11 @@ struct TermCaps {
 // when there is none or it cannot address the cursor.
 bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error);
 
-// The UTF-8 length of every code page 437 glyph, for TermCaps::utf8_length.
-std::array<std::uint8_t, 256> GlyphUtf8Lengths();
+// Fills TermCaps::utf8_glyph and utf8_length.
+void SetGlyphs(TermCaps& caps);
 void AppendGlyph(const TermCaps& caps, std::uint8_t byte, std::string& out);
 // DOS colour number (red is 4, blue is 1) to ANSI (red is 1, blue is 4).
-int AnsiColour(int dos_colour);
+constexpr int AnsiColour(int c) { return (c & 8) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); }
 // An ASCII character that stands in for a code page 437 byte where UTF-8 cannot be sent.
 char AsciiStandIn(std::uint8_t byte);
 

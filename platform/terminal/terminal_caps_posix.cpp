@@ -120,7 +120,7 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error) 
   caps.param.ss = Compile(caps.ss);
   if (!caps.ansi_sgr)
     for (int attr = 0; attr < 256; ++attr) caps.attribute_strings.push_back(AttributeString(caps, attr));
-  caps.utf8_length = GlyphUtf8Lengths();
+  SetGlyphs(caps);
   return true;
 }
 

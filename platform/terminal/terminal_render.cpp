@@ -37,105 +37,172 @@ void CursorMode(const TermCaps& caps, TermState& state, const ScreenImage& image
   }
 }
 
-}  // namespace
+// Where the output stands while a frame is written: the cursor's cell (-1 unknown) and the
+// colour in effect (-1 unknown).
+struct Pen {
+  Prices& prices;
+  std::string& out;
+  int cursor;
+  int attr;
 
-// A whole picture, or a change of many rows, is drawn top down: a saved move is little
-// beside it, and the rows arrive in order. A smaller change may also be drawn from another
-// changed row on, wrapping round to the top (ending near the cursor can save its move
-// back); ties go to the plain order.
-void RenderFrame(const TermCaps& caps, TermState& state, RenderWork& work, const ScreenImage& image, std::string& out) {
-  constexpr int kMaxRowsToReorder = 12;
-  SearchState& s = work.search;
-  ++s.frame_number;
-  // Auto-wrap for good and no delayed wrap: the last cell would scroll, so it is left alone.
-  const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
-  int rows[kScreenRows];
+  // To cell `at` in colour `new_attr`; the colour change first where that lets the move
+  // write cells again for less.
+  void Go(int at, int new_attr, bool sgr_first) {
+    if (sgr_first) {
+      prices.WriteSgr(attr, new_attr, out);
+      prices.WriteMove(cursor, at, new_attr, out);
+    } else {
+      prices.WriteMove(cursor, at, attr, out);
+      prices.WriteSgr(attr, new_attr, out);
+    }
+    attr = new_attr;
+    cursor = at;
+  }
+};
+
+// The whole picture, when nothing on the screen is known (the first picture, after a resize
+// or a stop), top down with choices made cell by cell: a glyph in its colour; a stretch of
+// blanks in the colour in effect where it shows their background, else their background
+// with the colours of the glyph after them (or the foreground in effect), printed or, where
+// the terminal erases in colour and that costs less, erased (to the row's end with el).
+void DrawWholePicture(const ScreenImage& image, bool skip_corner, Pen& pen, long& units) {
+  Prices& prices = pen.prices;
+  for (int r = 0; r < kScreenRows; ++r) {
+    const int base = r * kScreenCols;
+    const int limit = skip_corner && r == kScreenRows - 1 ? kScreenCols - 1 : kScreenCols;
+    // Where the next row starts, for the price of leaving this one.
+    const int next = r + 1 < kScreenRows ? base + kScreenCols : -1;
+    for (int c = 0; c < limit;) {
+      const Cell x = image.cells[static_cast<std::size_t>(base + c)];
+      if (!IsBlank(x.ch)) {
+        pen.Go(base + c, x.attr, false);
+        int e = c;
+        for (; e < limit; ++e) {
+          const Cell y = image.cells[static_cast<std::size_t>(base + e)];
+          if (IsBlank(y.ch) || y.attr != x.attr) break;
+          prices.WriteGlyph(y.ch, pen.out);
+        }
+        units += e - c;
+        pen.cursor = e == kScreenCols ? -1 : base + e;
+        c = e;
+        continue;
+      }
+      const int bg = x.attr & 0x70;
+      int e = c;
+      while (e < limit) {
+        const Cell y = image.cells[static_cast<std::size_t>(base + e)];
+        if (!IsBlank(y.ch) || (y.attr & 0x70) != bg) break;
+        ++e;
+      }
+      units += e - c;
+      int attr = pen.attr;
+      if (attr < 0 || (attr & 0x70) != bg) {
+        const Cell after = e < limit ? image.cells[static_cast<std::size_t>(base + e)] : Cell{};
+        if (e < limit && !IsBlank(after.ch) && (after.attr & 0x70) == bg)
+          attr = after.attr;
+        else
+          attr = attr < 0 ? x.attr : (attr & 0x8F) | bg;
+      }
+      // Printed, the cursor ends after the stretch (unknown past the last column); erased,
+      // it stays at its start and moves on from there.
+      const int to = e < kScreenCols ? base + e : next;
+      int print = e - c, erase = kImpossible;
+      if (prices.Bce()) {
+        const int printed_at = e < kScreenCols ? base + e : -1;
+        if (to >= 0) print += prices.MoveCost(printed_at, to, attr);
+        const int length = e == kScreenCols ? prices.El() : prices.Ech(e - c);
+        if (length < kImpossible) erase = length + (to >= 0 ? prices.MoveCost(base + c, to, attr) : 0);
+      }
+      pen.Go(base + c, attr, false);
+      if (erase < print) {
+        if (e == kScreenCols)
+          pen.out += prices.Caps().el;
+        else
+          prices.Caps().param.ech.Append(pen.out, e - c);
+      } else {
+        for (int k = c; k < e; ++k) pen.out.push_back(' ');
+        pen.cursor = e < kScreenCols ? base + e : -1;
+      }
+      c = e;
+    }
+  }
+}
+
+// Which cells of the image look different from what the terminal shows, row by row.
+// Returns how many rows changed, listed in `rows`.
+int FindChanges(const TermState& state, const ScreenImage& image, bool skip_corner, SearchState& s, int* rows) {
   int changed_rows = 0;
   int count = 0;
   for (int r = 0; r < kScreenRows; ++r) {
-    s.row_start[static_cast<std::size_t>(r)] = count;
-    const std::size_t base = static_cast<std::size_t>(r * kScreenCols);
-    if (state.cells_known && std::memcmp(&state.cells[base], &image.cells[base], kScreenCols * sizeof(Cell)) == 0) {
+    const std::size_t row = static_cast<std::size_t>(r);
+    s.row_start[row] = count;
+    s.first_glyph_pen[row] = -1;
+    const std::size_t base = row * kScreenCols;
+    if (std::memcmp(&state.cells[base], &image.cells[base], kScreenCols * sizeof(Cell)) == 0) {
       std::memset(&s.changed[base], 0, kScreenCols);
       continue;
     }
-    for (int c = 0; c < kScreenCols; ++c) {
-      const std::size_t i = base + static_cast<std::size_t>(c);
-      const bool changed = (!state.cells_known || !LookAlike(state.cells[i], image.cells[i])) &&
-                           !(skip_corner && i == kScreenCells - 1);
+    for (std::size_t i = base; i < base + kScreenCols; ++i) {
+      const bool changed = !LookAlike(state.cells[i], image.cells[i]) && !(skip_corner && i == kScreenCells - 1);
       s.changed[i] = changed;
-      if (changed) s.changed_cells[static_cast<std::size_t>(count++)] = static_cast<std::int16_t>(i);
+      if (!changed) continue;
+      s.changed_cells[static_cast<std::size_t>(count++)] = static_cast<std::int16_t>(i);
+      if (s.first_glyph_pen[row] < 0 && !IsBlank(image.cells[i].ch)) s.first_glyph_pen[row] = image.cells[i].attr;
     }
-    if (count > s.row_start[static_cast<std::size_t>(r)]) rows[changed_rows++] = r;
+    if (count > s.row_start[row]) rows[changed_rows++] = r;
   }
   s.row_start[kScreenRows] = count;
+  return changed_rows;
+}
+
+// The cells that changed, by the cheapest way the search finds, the rows from the one where
+// the moves joining them, the start and the cursor's place cost least.
+void DrawChange(const TermState& state, const ScreenImage& image, bool skip_corner, SearchState& s, Pen& pen) {
+  int rows[kScreenRows];
+  const int changed_rows = FindChanges(state, image, skip_corner, s, rows);
   const bool visible = CursorShown(image);
   const int target = CursorCell(image);
-  const int start_cursor = state.row >= 0 && state.col >= 0 ? state.row * kScreenCols + state.col : -1;
-  Prices prices(caps, image, state.cells_known);
-  Search search(prices, image, s, start_cursor, state.attr, visible, target);
+  Search search(pen.prices, image, s, pen.cursor, pen.attr, visible, target);
   s.strokes.clear();
-  for (int r = 0; r < kScreenRows; ++r) {
-    s.row_outcomes[static_cast<std::size_t>(r)].clear();
-    int glyph = -1;
-    for (int k = s.row_start[static_cast<std::size_t>(r)]; k < s.row_start[static_cast<std::size_t>(r) + 1] && glyph < 0;
-         ++k) {
-      const Cell c = image.cells[static_cast<std::size_t>(s.changed_cells[static_cast<std::size_t>(k)])];
-      if (!IsBlank(c.ch)) glyph = c.attr;
-    }
-    s.first_glyph_pen[static_cast<std::size_t>(r)] = glyph;
-  }
-  // Priced in every order first, the rows' outcomes shared between orders; the cheapest
-  // order is then searched again, keeping the way.
-  const int tries = state.cells_known && changed_rows <= kMaxRowsToReorder && changed_rows > 0 ? changed_rows : 1;
-  int chosen = changed_rows > 0 ? rows[0] : 0;
-  if (tries > 1) {
-    int best = kImpossible, fewest = kImpossible;
-    for (int t = 0; t < tries; ++t) {
-      Way e{};
-      bool sgr_first = false;
-      const int cost = search.Run(rows[t], false, e, sgr_first);
-      if (cost < best || (cost == best && e.erases < fewest)) {
-        best = cost;
-        fewest = e.erases;
-        chosen = rows[t];
-      }
-    }
-  }
-  Way end{};
-  bool end_sgr_first = false;
-  search.Run(chosen, true, end, end_sgr_first);
-
-  // Write the cheapest one out.
-  std::vector<int> path;
-  for (int n = end.stroke; n >= 0; n = s.strokes[static_cast<std::size_t>(n)].parent) path.push_back(n);
-  int cursor = start_cursor;
-  int pen = state.attr;
-  auto go = [&](int at, int new_pen, bool sgr_first) {
-    if (sgr_first) {
-      prices.WriteSgr(pen, new_pen, out);
-      prices.WriteMove(cursor, at, new_pen, out);
-    } else {
-      prices.WriteMove(cursor, at, pen, out);
-      prices.WriteSgr(pen, new_pen, out);
-    }
-    pen = new_pen;
-    cursor = at;
-  };
+  const int start = changed_rows > 1 ? search.CheapestStart(rows, changed_rows) : 0;
+  const Ending best = search.Run(changed_rows > 0 ? rows[start] : 0);
+  std::vector<int>& path = s.path;
+  path.clear();
+  for (int n = best.way.stroke; n >= 0; n = s.strokes[static_cast<std::size_t>(n)].parent) path.push_back(n);
   for (std::size_t k = path.size(); k-- > 0;) {
     const Stroke& stroke = s.strokes[static_cast<std::size_t>(path[k])];
-    go(stroke.first, stroke.pen, stroke.sgr_first);
+    pen.Go(stroke.first, stroke.pen, stroke.sgr_first);
     switch (stroke.kind) {
       case Stroke::Kind::kWrite:
         for (int c = stroke.first; c <= stroke.last_cell; ++c)
-          prices.WriteGlyph(image.cells[static_cast<std::size_t>(c)].ch, out);
-        cursor = stroke.last_cell % kScreenCols == kScreenCols - 1 ? -1 : stroke.last_cell + 1;
+          pen.prices.WriteGlyph(image.cells[static_cast<std::size_t>(c)].ch, pen.out);
+        pen.cursor = stroke.last_cell % kScreenCols == kScreenCols - 1 ? -1 : stroke.last_cell + 1;
         break;
-      case Stroke::Kind::kEraseLine: out += caps.el; break;
-      case Stroke::Kind::kEraseChars: caps.param.ech.Append(out, stroke.erase_count); break;
+      case Stroke::Kind::kEraseLine: pen.out += pen.prices.Caps().el; break;
+      case Stroke::Kind::kEraseChars: pen.prices.Caps().param.ech.Append(pen.out, stroke.erase_count); break;
     }
   }
-  if (visible) go(target, image.cells[static_cast<std::size_t>(target)].attr, end_sgr_first);
+  if (visible) pen.Go(target, image.cells[static_cast<std::size_t>(target)].attr, best.sgr_first);
+}
+
+}  // namespace
+
+void RenderFrame(const TermCaps& caps, TermState& state, RenderWork& work, const ScreenImage& image, std::string& out) {
+  SearchState& s = work.search;
+  s.units = 0;
+  // Auto-wrap for good and no delayed wrap: the last cell would scroll, so it is left alone.
+  const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
+  Prices prices(caps, image, state.cells_known);
+  Pen pen{prices, out, state.row >= 0 && state.col >= 0 ? state.row * kScreenCols + state.col : -1, state.attr};
+  if (state.cells_known) {
+    DrawChange(state, image, skip_corner, s, pen);
+  } else {
+    DrawWholePicture(image, skip_corner, pen, s.units);
+    if (CursorShown(image)) {
+      const int target = CursorCell(image);
+      pen.Go(target, image.cells[static_cast<std::size_t>(target)].attr, false);
+    }
+  }
   // What the terminal shows now looks like the image (the skipped corner aside); taking the
   // image's bytes lets the next frame pass over unchanged rows with one comparison.
   const Cell corner = state.cells[kScreenCells - 1];
@@ -143,9 +210,9 @@ void RenderFrame(const TermCaps& caps, TermState& state, RenderWork& work, const
   state.cells = image.cells;
   if (corner_kept) state.cells[kScreenCells - 1] = corner;
   state.cells_known = true;
-  state.row = cursor < 0 ? -1 : cursor / kScreenCols;
-  state.col = cursor < 0 ? -1 : cursor % kScreenCols;
-  state.attr = pen;
+  state.row = pen.cursor < 0 ? -1 : pen.cursor / kScreenCols;
+  state.col = pen.cursor < 0 ? -1 : pen.cursor % kScreenCols;
+  state.attr = pen.attr;
   CursorMode(caps, state, image, out);
 }
 
