@@ -41,9 +41,11 @@ int Prices::MoveCost(int from, int to, int pen, MoveChoice* choice) {
   }
   // The colour in effect matters only where cells may be written again.
   const int key_pen = MayWriteAgain(from, to) ? pen : -2;
-  RememberedMove& slot =
-      remembered_[static_cast<std::size_t>((from * 31 + to * 7 + key_pen) & (kRememberedMoves - 1))];
-  if (!choice && slot.from == from && slot.to == to && slot.pen == key_pen) return slot.cost;
+  const std::size_t index = static_cast<std::size_t>((from * 31 + to * 7 + key_pen) & (kRememberedMoves - 1));
+  RememberedMove& slot = remembered_[index];
+  std::uint64_t& filled = remembered_filled_[index / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+  if (!choice && (filled & bit) && slot.from == from && slot.to == to && slot.pen == key_pen) return slot.cost;
   MoveChoice c;
   const int r = to / kScreenCols, col = to % kScreenCols;
   int best = caps_.param.cup.Length(r, col);
@@ -63,6 +65,7 @@ int Prices::MoveCost(int from, int to, int pen, MoveChoice* choice) {
   }
   if (choice) *choice = c;
   slot = {from, to, key_pen, best};
+  filled |= bit;
   return best;
 }
 

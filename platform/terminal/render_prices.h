@@ -119,10 +119,11 @@ class Prices {
   // The same moves are priced again and again (in every order, from every way): the last
   // ones are remembered.
   struct RememberedMove {
-    int from = -3, to = -3, pen = -3, cost = 0;
+    int from, to, pen, cost;
   };
   static constexpr int kRememberedMoves = 256;
-  std::array<RememberedMove, kRememberedMoves> remembered_{};
+  std::array<RememberedMove, kRememberedMoves> remembered_;  // valid where `remembered_filled_` says
+  std::array<std::uint64_t, kRememberedMoves / 64> remembered_filled_{};
 
   const TermCaps& caps_;
   const ScreenImage& image_;
