@@ -32,7 +32,7 @@ PenChoices BlankPens(int pen, int want, int ahead) {
 
 // A place in `set` for a way of cost `cost`: a free one, else the dearest way's where that
 // costs more; null when the set is full of cheaper ways.
-Way* Room(WaySet& set, int cost) {
+Way* SlotFor(WaySet& set, int cost) {
   if (set.count < WaySet::kMax) return &set.way[static_cast<std::size_t>(set.count++)];
   Way* dearest = std::max_element(set.begin(), set.end(), [](const Way& a, const Way& b) { return a.cost < b.cost; });
   return dearest->cost > cost ? dearest : nullptr;
@@ -243,7 +243,7 @@ std::size_t Search::WriteRun(std::size_t i, std::size_t end) {
   }
   s->last_cell = static_cast<std::int16_t>(cell - 1);
   w.cursor = static_cast<std::int16_t>(cell % kScreenCols == 0 ? -1 : cell);  // past the last column: unknown
-  if (Way* slot = Room(s_.ways_after[j], w.cost)) *slot = w;
+  if (Way* slot = SlotFor(s_.ways_after[j], w.cost)) *slot = w;
   return j;
 }
 
@@ -340,7 +340,7 @@ void Search::AddWay(std::size_t i, const Way& from, int at, int new_pen, int byt
     }
     if (w.cost + prices_.SgrCost(w.pen, new_pen) <= cost) return;
   }
-  Way* slot = Room(to, cost);
+  Way* slot = SlotFor(to, cost);
   if (!slot) return;
   *slot = {cost, erases, static_cast<std::int16_t>(cursor), static_cast<std::int16_t>(new_pen),
            AddStroke(from.stroke, at, new_pen, kind, erase_count, sgr_first)};

@@ -37,17 +37,17 @@ void CursorMode(const TermCaps& caps, TermState& state, const ScreenImage& image
   }
 }
 
-// Where the output stands while a frame is written: the cursor's cell (-1 unknown) and the
-// colour in effect (-1 unknown).
-struct Pen {
+// The frame's bytes as they are written, and where they leave the terminal: the cursor's
+// cell (-1 unknown) and the colour in effect (-1 unknown).
+struct FrameOutput {
   Prices& prices;
   std::string& out;
   int cursor;
   int attr;
 
-  // To cell `at` in colour `new_attr`; the colour change first where that lets the move
-  // write cells again for less.
-  void Go(int at, int new_attr, bool sgr_first) {
+  // The cursor to cell `at` and the colour to `new_attr`; the colour change first where
+  // that lets the move write cells again for less.
+  void MoveTo(int at, int new_attr, bool sgr_first) {
     if (sgr_first) {
       prices.WriteSgr(attr, new_attr, out);
       prices.WriteMove(cursor, at, new_attr, out);
@@ -65,8 +65,8 @@ struct Pen {
 // blanks in the colour in effect where it shows their background, else their background
 // with the colours of the glyph after them (or the foreground in effect), printed or, where
 // the terminal erases in colour and that costs less, erased (to the row's end with el).
-void DrawWholePicture(const ScreenImage& image, bool skip_corner, Pen& pen, long& units) {
-  Prices& prices = pen.prices;
+void DrawWholePicture(const ScreenImage& image, bool skip_corner, FrameOutput& output, long& units) {
+  Prices& prices = output.prices;
   for (int r = 0; r < kScreenRows; ++r) {
     const int base = r * kScreenCols;
     const int limit = skip_corner && r == kScreenRows - 1 ? kScreenCols - 1 : kScreenCols;
@@ -75,15 +75,15 @@ void DrawWholePicture(const ScreenImage& image, bool skip_corner, Pen& pen, long
     for (int c = 0; c < limit;) {
       const Cell x = image.cells[static_cast<std::size_t>(base + c)];
       if (!IsBlank(x.ch)) {
-        pen.Go(base + c, x.attr, false);
+        output.MoveTo(base + c, x.attr, false);
         int e = c;
         for (; e < limit; ++e) {
           const Cell y = image.cells[static_cast<std::size_t>(base + e)];
           if (IsBlank(y.ch) || y.attr != x.attr) break;
-          prices.WriteGlyph(y.ch, pen.out);
+          prices.WriteGlyph(y.ch, output.out);
         }
         units += e - c;
-        pen.cursor = e == kScreenCols ? -1 : base + e;
+        output.cursor = e == kScreenCols ? -1 : base + e;
         c = e;
         continue;
       }
@@ -95,7 +95,7 @@ void DrawWholePicture(const ScreenImage& image, bool skip_corner, Pen& pen, long
         ++e;
       }
       units += e - c;
-      int attr = pen.attr;
+      int attr = output.attr;
       if (attr < 0 || (attr & 0x70) != bg) {
         const Cell after = e < limit ? image.cells[static_cast<std::size_t>(base + e)] : Cell{};
         if (e < limit && !IsBlank(after.ch) && (after.attr & 0x70) == bg)
@@ -113,15 +113,15 @@ void DrawWholePicture(const ScreenImage& image, bool skip_corner, Pen& pen, long
         const int length = e == kScreenCols ? prices.El() : prices.Ech(e - c);
         if (length < kImpossible) erase = length + (to >= 0 ? prices.MoveCost(base + c, to, attr) : 0);
       }
-      pen.Go(base + c, attr, false);
+      output.MoveTo(base + c, attr, false);
       if (erase < print) {
         if (e == kScreenCols)
-          pen.out += prices.Caps().el;
+          output.out += prices.Caps().el;
         else
-          prices.Caps().param.ech.Append(pen.out, e - c);
+          prices.Caps().param.ech.Append(output.out, e - c);
       } else {
-        for (int k = c; k < e; ++k) pen.out.push_back(' ');
-        pen.cursor = e < kScreenCols ? base + e : -1;
+        for (int k = c; k < e; ++k) output.out.push_back(' ');
+        output.cursor = e < kScreenCols ? base + e : -1;
       }
       c = e;
     }
@@ -157,12 +157,12 @@ int FindChanges(const TermState& state, const ScreenImage& image, bool skip_corn
 
 // The cells that changed, by the cheapest way the search finds, the rows from the one where
 // the moves joining them, the start and the cursor's place cost least.
-void DrawChange(const TermState& state, const ScreenImage& image, bool skip_corner, SearchState& s, Pen& pen) {
+void DrawChange(const TermState& state, const ScreenImage& image, bool skip_corner, SearchState& s, FrameOutput& output) {
   int rows[kScreenRows];
   const int changed_rows = FindChanges(state, image, skip_corner, s, rows);
   const bool visible = CursorShown(image);
   const int target = CursorCell(image);
-  Search search(pen.prices, image, s, pen.cursor, pen.attr, visible, target);
+  Search search(output.prices, image, s, output.cursor, output.attr, visible, target);
   s.strokes.clear();
   const int start = changed_rows > 1 ? search.CheapestStart(rows, changed_rows) : 0;
   const Ending best = search.Run(changed_rows > 0 ? rows[start] : 0);
@@ -171,18 +171,18 @@ void DrawChange(const TermState& state, const ScreenImage& image, bool skip_corn
   for (int n = best.way.stroke; n >= 0; n = s.strokes[static_cast<std::size_t>(n)].parent) path.push_back(n);
   for (std::size_t k = path.size(); k-- > 0;) {
     const Stroke& stroke = s.strokes[static_cast<std::size_t>(path[k])];
-    pen.Go(stroke.first, stroke.pen, stroke.sgr_first);
+    output.MoveTo(stroke.first, stroke.pen, stroke.sgr_first);
     switch (stroke.kind) {
       case Stroke::Kind::kWrite:
         for (int c = stroke.first; c <= stroke.last_cell; ++c)
-          pen.prices.WriteGlyph(image.cells[static_cast<std::size_t>(c)].ch, pen.out);
-        pen.cursor = stroke.last_cell % kScreenCols == kScreenCols - 1 ? -1 : stroke.last_cell + 1;
+          output.prices.WriteGlyph(image.cells[static_cast<std::size_t>(c)].ch, output.out);
+        output.cursor = stroke.last_cell % kScreenCols == kScreenCols - 1 ? -1 : stroke.last_cell + 1;
         break;
-      case Stroke::Kind::kEraseLine: pen.out += pen.prices.Caps().el; break;
-      case Stroke::Kind::kEraseChars: pen.prices.Caps().param.ech.Append(pen.out, stroke.erase_count); break;
+      case Stroke::Kind::kEraseLine: output.out += output.prices.Caps().el; break;
+      case Stroke::Kind::kEraseChars: output.prices.Caps().param.ech.Append(output.out, stroke.erase_count); break;
     }
   }
-  if (visible) pen.Go(target, image.cells[static_cast<std::size_t>(target)].attr, best.sgr_first);
+  if (visible) output.MoveTo(target, image.cells[static_cast<std::size_t>(target)].attr, best.sgr_first);
 }
 
 }  // namespace
@@ -193,14 +193,14 @@ void RenderFrame(const TermCaps& caps, TermState& state, RenderWork& work, const
   // Auto-wrap for good and no delayed wrap: the last cell would scroll, so it is left alone.
   const bool skip_corner = caps.am && caps.rmam.empty() && !caps.xenl;
   Prices prices(caps, image, state.cells_known);
-  Pen pen{prices, out, state.row >= 0 && state.col >= 0 ? state.row * kScreenCols + state.col : -1, state.attr};
+  FrameOutput output{prices, out, state.row >= 0 && state.col >= 0 ? state.row * kScreenCols + state.col : -1, state.attr};
   if (state.cells_known) {
-    DrawChange(state, image, skip_corner, s, pen);
+    DrawChange(state, image, skip_corner, s, output);
   } else {
-    DrawWholePicture(image, skip_corner, pen, s.units);
+    DrawWholePicture(image, skip_corner, output, s.units);
     if (CursorShown(image)) {
       const int target = CursorCell(image);
-      pen.Go(target, image.cells[static_cast<std::size_t>(target)].attr, false);
+      output.MoveTo(target, image.cells[static_cast<std::size_t>(target)].attr, false);
     }
   }
   // What the terminal shows now looks like the image (the skipped corner aside); taking the
@@ -210,9 +210,9 @@ void RenderFrame(const TermCaps& caps, TermState& state, RenderWork& work, const
   state.cells = image.cells;
   if (corner_kept) state.cells[kScreenCells - 1] = corner;
   state.cells_known = true;
-  state.row = pen.cursor < 0 ? -1 : pen.cursor / kScreenCols;
-  state.col = pen.cursor < 0 ? -1 : pen.cursor % kScreenCols;
-  state.attr = pen.attr;
+  state.row = output.cursor < 0 ? -1 : output.cursor / kScreenCols;
+  state.col = output.cursor < 0 ? -1 : output.cursor % kScreenCols;
+  state.attr = output.attr;
   CursorMode(caps, state, image, out);
 }
 
