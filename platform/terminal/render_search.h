@@ -11,7 +11,7 @@
 // of the row; a colour change goes before or after the move it comes with, whichever lets
 // the move cost less. At the end the cursor goes to its place in the colour of the cell
 // there. Where a single way goes on writing cells in the colour in effect, they are taken
-// in one step, without branching.
+// in one step, without branching; each place keeps at most the WaySet::kMax cheapest ways.
 //
 // The work is proportional to the change: the order is chosen first, by the moves that
 // join the rows (CheapestStart), and searched once.
@@ -121,6 +121,8 @@ class Search {
   // each row taken from its first changed cell to its last.
   int CheapestStart(const int* rows, int count);
 
+  // A move from `from` to `to` with the colour change from `pen` to `new_pen`; `sgr_first`
+  // when the change goes first, which lets the move write cells again for less.
   int MoveAndSgrCost(int from, int to, int pen, int new_pen, bool& sgr_first);
 
  private:
