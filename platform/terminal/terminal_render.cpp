@@ -63,10 +63,25 @@ struct FrameOutput {
 // The whole picture, when nothing on the screen is known (the first picture, after a resize
 // or a stop), top down with choices made cell by cell: a glyph in its colour; a stretch of
 // blanks in the colour in effect where it shows their background, else their background
-// with the colours of the glyph after them (or the foreground in effect), printed or, where
-// the terminal erases in colour and that costs less, erased (to the row's end with el).
-void DrawWholePicture(const ScreenImage& image, bool skip_corner, FrameOutput& output, long& units) {
+// with the foreground and blink in effect or those of the next glyph (the one of the cell
+// under the cursor at the end), whichever makes the colour changes shorter; printed or,
+// where the terminal erases in colour and that costs less, erased (to the row's end with
+// el). `end_attr`: the colour the frame ends in, -1 none.
+void DrawWholePicture(const ScreenImage& image, bool skip_corner, int end_attr, FrameOutput& output, long& units) {
   Prices& prices = output.prices;
+  // The colour of the first glyph from each row on.
+  int glyph_from[kScreenRows + 1];
+  glyph_from[kScreenRows] = end_attr;
+  for (int r = kScreenRows; r-- > 0;) {
+    glyph_from[r] = glyph_from[r + 1];
+    for (int c = 0; c < kScreenCols; ++c) {
+      const Cell x = image.cells[static_cast<std::size_t>(r * kScreenCols + c)];
+      if (!IsBlank(x.ch)) {
+        glyph_from[r] = x.attr;
+        break;
+      }
+    }
+  }
   for (int r = 0; r < kScreenRows; ++r) {
     const int base = r * kScreenCols;
     const int limit = skip_corner && r == kScreenRows - 1 ? kScreenCols - 1 : kScreenCols;
@@ -97,11 +112,22 @@ void DrawWholePicture(const ScreenImage& image, bool skip_corner, FrameOutput& o
       units += e - c;
       int attr = output.attr;
       if (attr < 0 || (attr & 0x70) != bg) {
-        const Cell after = e < limit ? image.cells[static_cast<std::size_t>(base + e)] : Cell{};
-        if (e < limit && !IsBlank(after.ch) && (after.attr & 0x70) == bg)
-          attr = after.attr;
-        else
-          attr = attr < 0 ? x.attr : (attr & 0x8F) | bg;
+        int next = glyph_from[r + 1];
+        for (int k = e; k < kScreenCols; ++k) {
+          const Cell y = image.cells[static_cast<std::size_t>(base + k)];
+          if (!IsBlank(y.ch)) {
+            next = y.attr;
+            break;
+          }
+        }
+        const int kept = attr < 0 ? x.attr : (attr & 0x8F) | bg;
+        attr = kept;
+        if (next >= 0) {
+          const int taken = (next & 0x8F) | bg;
+          if (prices.SgrCost(output.attr, taken) + prices.SgrCost(taken, next) <
+              prices.SgrCost(output.attr, kept) + prices.SgrCost(kept, next))
+            attr = taken;
+        }
       }
       // Printed, the cursor ends after the stretch (unknown past the last column); erased,
       // it stays at its start and moves on from there.
@@ -197,11 +223,10 @@ void RenderFrame(const TermCaps& caps, TermState& state, RenderWork& work, const
   if (state.cells_known) {
     DrawChange(state, image, skip_corner, s, output);
   } else {
-    DrawWholePicture(image, skip_corner, output, s.units);
-    if (CursorShown(image)) {
-      const int target = CursorCell(image);
-      output.MoveTo(target, image.cells[static_cast<std::size_t>(target)].attr, false);
-    }
+    const int target = CursorCell(image);
+    const int end_attr = CursorShown(image) ? image.cells[static_cast<std::size_t>(target)].attr : -1;
+    DrawWholePicture(image, skip_corner, end_attr, output, s.units);
+    if (end_attr >= 0) output.MoveTo(target, end_attr, false);
   }
   // What the terminal shows now looks like the image (the skipped corner aside); taking the
   // image's bytes lets the next frame pass over unchanged rows with one comparison.
