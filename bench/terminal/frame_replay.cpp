@@ -1,8 +1,8 @@
 // frame_replay: the renderer alone over a run's pictures (written by byte_bench with
 // BYTE_BENCH_PICTURES), for profiling it without a terminal: run it under callgrind.
-// Prints the bytes and the search's work units of each frame, and the total bytes. Under callgrind with
-// --collect-atstart=no --toggle-collect='platform::RenderFrame*' each frame of the first
-// round is dumped on its own (one file per frame).
+// Prints the bytes and the search's work units of each frame, and the total bytes. Under
+// callgrind with --collect-atstart=no --toggle-collect='platform::RenderFrame*' each frame
+// of the first round is dumped on its own (one file per frame).
 //
 // Usage: frame_replay TERM FILE [ROUNDS]   (ROUNDS: replays of the whole run, default 1)
 #include <cstdio>
