@@ -11,6 +11,6 @@ sh "$here/../demo/prepare.sh" "$build" "$game" >/dev/null
 "$build/bench/byte_bench" --steps 2 setup "$build/bh_setup" "$game" linux
 # callgrind cannot run sanitizer builds.
 if [ "${BRIMVALE_SANITIZE:-0}" != 1 ] && command -v valgrind >/dev/null; then
-  "$build/bench/byte_bench" --ir --steps 1 form "$build/bench/form_demo" screen
+  "$build/bench/byte_bench" --ir --steps 1 setup "$build/bh_setup" "$game" screen
   bash "$here/trophix/run.sh" "$build" 3
 fi

@@ -1,20 +1,27 @@
 // byte_bench: the terminal back end, key by key, against the least bytes each change needs
-// and against a plain ncurses program showing the same pictures.
+// and against ncurses programs showing the same pictures that write only the cells that
+// change.
 //
-// A fixed key script is replayed in a pseudo-terminal (80x25) against form_demo, once on the
-// terminal back end and once on ncurses (form_demo --ncurses), one key at a time, each
-// after the program has gone idle. Per key it reports the bytes written, the exact minimum
+// A fixed key script is replayed in a pseudo-terminal (80x25), one key at a time, each after
+// the program has gone idle. Per key it reports the bytes written against the exact minimum
 // for that change on that terminal (minimum.h states the model), and with --ir the
 // instructions the program executed for the key (callgrind, dumped between keys with
-// callgrind_control), beside ncurses's. The setup mode does the same for bh_setup itself
-// (no ncurses peer per key) and measures start-up to the first picture against the least
-// ncurses program drawing that same picture (picture_curses, built beside byte_bench).
+// callgrind_control) against the yardstick's for the same change.
+//
+// form: form_demo on the terminal back end against form_demo --ncurses (the same program on
+// ncurses, writing only the cells that differ from its previous picture).
+// setup: bh_setup itself against picture_curses (built beside byte_bench), which draws
+// bh_setup's first picture and then, key by key, writes only the cells of each of
+// bh_setup's pictures that look different from the one before (a blank: its background);
+// its start-up to that first picture is the yardstick of bh_setup's.
 //
 // Usage: byte_bench [--ir] [--steps N] form <form_demo> TERM
 //        byte_bench [--ir] [--steps N] setup <bh_setup> <game folder> TERM
 // --steps N replays only the first N keys (the smoke run). The game folder needs the
 // screen library; a configuration and a node table are made in it when missing.
 // BYTE_BENCH_DUMP=n prints the bytes written after step n of each run (to stderr).
+// Each run ends with a line starting "summary", which run.sh gathers.
+// BYTE_BENCH_PICTURES=<folder> writes the pictures of each run there, for frame_replay.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -214,6 +221,7 @@ struct RunResult {
   long startup_ir = -1;
   bench::Picture first;
   std::vector<StepResult> steps;
+  std::vector<bench::Picture> pictures;  // after each step
 };
 
 struct Target {
@@ -272,7 +280,8 @@ class Runner {
       r.bytes = t.Output().size() - start;
       if (dump_step == i + 1) Dump("step " + std::to_string(i + 1) + ", TERM=" + term_, t.Output().substr(start));
       mirror.Feed(t.Output());
-      if (costs_) r.minimum = bench::MinimumBytes(*costs_, before, mirror.Take());
+      result.pictures.push_back(mirror.Take());
+      if (costs_) r.minimum = bench::MinimumBytes(*costs_, before, result.pictures.back());
       if (options_.ir) r.ir = DumpIr(folder, t.Pid());
       result.steps.push_back(r);
     }
@@ -345,6 +354,76 @@ std::string Count(long n) { return n < 0 ? "-" : std::to_string(n); }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The per-step table of a run against its yardstick (`peer`, empty without --ir in setup
+// mode), then its verdicts and a summary line.
+void PrintSteps(const char* program, const std::string& term, const std::vector<Step>& script, const RunResult& ours,
+                const RunResult* peer, bool ir, double startup) {
+  std::printf("\n%-4s %-6s %-6s | %6s %6s %8s | %6s | %9s %9s %8s\n", "step", "key", "kind", "bytes", "min",
+              "ours/min", "nc", "Ir ours", "Ir nc", "ours/nc");
+  double worst_min = 0, worst_ir = 0;
+  std::size_t worst_min_step = 0, worst_ir_step = 0;
+  long sum = 0, sum_min = 0, sum_peer = 0;
+  for (std::size_t i = 0; i < ours.steps.size(); ++i) {
+    const StepResult& o = ours.steps[i];
+    const StepResult* n = peer && i < peer->steps.size() ? &peer->steps[i] : nullptr;
+    std::printf("%-4zu %-6s %-6s | %6zu %6ld %8s | %6s | %9s %9s %8s\n", i + 1, script[i].key, script[i].kind, o.bytes,
+                o.minimum, Ratio(static_cast<double>(o.bytes), static_cast<double>(o.minimum)).c_str(),
+                n ? std::to_string(n->bytes).c_str() : "-", Count(o.ir).c_str(), Count(n ? n->ir : -1).c_str(),
+                Ratio(static_cast<double>(o.ir), n ? static_cast<double>(n->ir) : -1).c_str());
+    const double bytes_ratio = o.minimum > 0 ? static_cast<double>(o.bytes) / static_cast<double>(o.minimum) : 0;
+    if (bytes_ratio > worst_min) {
+      worst_min = bytes_ratio;
+      worst_min_step = i + 1;
+    }
+    if (o.ir > 0 && n && n->ir > 0 && static_cast<double>(o.ir) / static_cast<double>(n->ir) > worst_ir) {
+      worst_ir = static_cast<double>(o.ir) / static_cast<double>(n->ir);
+      worst_ir_step = i + 1;
+    }
+    sum += static_cast<long>(o.bytes);
+    sum_min += o.minimum;
+    if (n) sum_peer += static_cast<long>(n->bytes);
+  }
+  const double run = sum_min > 0 ? static_cast<double>(sum) / static_cast<double>(sum_min) : 0;
+  std::printf("\nbytes: worst step %.3f x the minimum (target <= 1.020) %s; run %ld, minimum %ld: %.3f x (target <= "
+              "1.010) %s",
+              worst_min, Verdict(worst_min <= 1.02), sum, sum_min, run, Verdict(run <= 1.01));
+  if (peer) std::printf("; ncurses %ld", sum_peer);
+  std::printf("\n");
+  if (ir && peer) std::printf("Ir: worst step %.3f x ncurses (target <= 1.000) %s\n", worst_ir, Verdict(worst_ir <= 1.0));
+  std::printf("summary %-9s %-15s bytes worst %.3f (step %zu) run %.3f", program, term.c_str(), worst_min,
+              worst_min_step, run);
+  if (ir && peer) std::printf(" | Ir worst %.3f (step %zu)", worst_ir, worst_ir_step);
+  if (ir && startup >= 0) std::printf(" | start-up %.3f", startup);
+  std::printf("\n");
+}
+
+// BYTE_BENCH_PICTURES=<folder>: the pictures of a run as PC screen images, for
+// frame_replay: per picture 2000 cells of (byte, attribute), then the cursor's row and
+// column (1-based) and its start and end scan lines.
+void WritePictures(const char* program, const std::string& term, const RunResult& run, bool sixteen) {
+  const char* folder = std::getenv("BYTE_BENCH_PICTURES");
+  if (!folder || !*folder) return;
+  std::string bytes;
+  auto image = [&](const bench::Picture& p) {
+    for (const bench::Look& l : p.cells) {
+      const int byte = l.blank ? ' ' : platform::UnicodeToCp437(l.cp);
+      int fg = l.pen.fg < 0 ? 7 : l.pen.fg;
+      fg = platform::AnsiColour(fg & 7) | ((fg & 8) || (!sixteen && l.pen.bold) ? 8 : 0);
+      const int bg = l.pen.bg < 0 ? 0 : platform::AnsiColour(l.pen.bg & 7);
+      bytes.push_back(static_cast<char>(byte < 0 ? '?' : byte));
+      bytes.push_back(static_cast<char>(fg | bg << 4 | (l.pen.blink ? 0x80 : 0)));
+    }
+    bytes.push_back(static_cast<char>(p.row + 1));
+    bytes.push_back(static_cast<char>(p.col + 1));
+    bytes.push_back(static_cast<char>((p.shape == 1 ? 3 : 6) | (p.visible ? 0 : platform::kCursorHidden)));
+    bytes.push_back(7);
+  };
+  image(run.first);
+  for (const bench::Picture& p : run.pictures) image(p);
+  std::ofstream out(std::string(folder) + "/" + program + "-" + term + ".pictures", std::ios::binary);
+  out << bytes;
+}
+
 int BenchForm(const Options& options, const std::string& form_demo, const std::string& term) {
   bench::TermCosts costs;
   std::string error;
@@ -358,53 +437,56 @@ int BenchForm(const Options& options, const std::string& form_demo, const std::s
   Target peer{{form_demo, "--ncurses"}, "", "Brimvale Hoard", 2, 28, {"Escape"}};
   if (!Runner(options, &costs, term).Run(demo, script, ours)) return 1;
   if (!Runner(options, nullptr, term).Run(peer, script, curses)) return 1;
+  WritePictures("form_demo", term, ours, costs.sixteen);
 
-  std::printf("form_demo, TERM=%s, 80x25\n", term.c_str());
+  std::printf("form_demo, TERM=%s, 80x25, against form_demo --ncurses (changed cells only)\n", term.c_str());
   std::printf("first picture: ours %zu bytes, ncurses %zu bytes", ours.first_bytes, curses.first_bytes);
   if (options.ir)
     std::printf("; start-up Ir ours %ld, ncurses %ld (%s)", ours.startup_ir, curses.startup_ir,
                 Ratio(static_cast<double>(ours.startup_ir), static_cast<double>(curses.startup_ir)).c_str());
-  std::printf("\n\n%-4s %-6s %-6s | %6s %6s %8s %7s | %9s %9s %8s\n", "step", "key", "kind", "bytes", "min",
-              "ours/min", "ncurses", "Ir ours", "ncurses", "ours/nc");
-  double worst_min = 0, worst_ir = 0;
-  long sum_ours = 0, sum_min = 0, sum_curses = 0;
-  for (std::size_t i = 0; i < ours.steps.size(); ++i) {
-    const StepResult& o = ours.steps[i];
-    const StepResult& n = curses.steps[i];
-    std::printf("%-4zu %-6s %-6s | %6zu %6ld %8s %7zu | %9s %9s %8s\n", i + 1, script[i].key, script[i].kind, o.bytes,
-                o.minimum, Ratio(static_cast<double>(o.bytes), static_cast<double>(o.minimum)).c_str(), n.bytes,
-                Count(o.ir).c_str(), Count(n.ir).c_str(),
-                Ratio(static_cast<double>(o.ir), static_cast<double>(n.ir)).c_str());
-    if (o.minimum > 0) worst_min = std::max(worst_min, static_cast<double>(o.bytes) / static_cast<double>(o.minimum));
-    if (o.ir > 0 && n.ir > 0) worst_ir = std::max(worst_ir, static_cast<double>(o.ir) / static_cast<double>(n.ir));
-    sum_ours += static_cast<long>(o.bytes);
-    sum_min += o.minimum;
-    sum_curses += static_cast<long>(n.bytes);
-  }
-  std::printf("\nbytes: worst step %.3f x the minimum (target <= 1.020) %s; session ours %ld, minimum %ld (%s), "
-              "ncurses %ld (%s)\n",
-              worst_min, Verdict(worst_min <= 1.02), sum_ours, sum_min,
-              Ratio(static_cast<double>(sum_ours), static_cast<double>(sum_min)).c_str(), sum_curses,
-              Ratio(static_cast<double>(sum_ours), static_cast<double>(sum_curses)).c_str());
-  if (options.ir) std::printf("Ir: worst step %.3f x ncurses (target <= 1.000) %s\n", worst_ir, Verdict(worst_ir <= 1.0));
+  std::printf("\n");
+  PrintSteps("form_demo", term, script, ours, &curses, options.ir, -1);
   return 0;
 }
 
-// The picture as picture_curses reads it: per cell the code point (4
-// bytes, little endian) and the PC attribute, then the cursor's row, column and visibility.
-bool WritePicture(const bench::Picture& p, bool sixteen, const std::string& path) {
+// Two looks a terminal cannot tell apart: blanks need only the same background.
+bool LooksAlike(const bench::Look& a, const bench::Look& b) {
+  if (a.blank && b.blank) return a.pen.bg == b.pen.bg;
+  return a.blank == b.blank && a.cp == b.cp && a.pen == b.pen;
+}
+
+// The frames as picture_curses reads them: the first picture whole, then per step the
+// cells that look different from the picture before, each with its code point and PC
+// attribute, and the cursor.
+bool WriteFrames(const bench::Picture& first, const std::vector<bench::Picture>& steps, bool sixteen,
+                 const std::string& path) {
   std::string bytes;
-  for (const bench::Look& l : p.cells) {
-    const std::uint32_t cp = l.blank ? U' ' : l.cp;
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((cp >> shift) & 0xFF));
-    int fg = l.pen.fg < 0 ? 7 : l.pen.fg;
-    fg = platform::AnsiColour(fg & 7) | ((fg & 8) || (!sixteen && l.pen.bold) ? 8 : 0);
-    const int bg = l.pen.bg < 0 ? 0 : platform::AnsiColour(l.pen.bg & 7);
-    bytes.push_back(static_cast<char>(fg | bg << 4 | (l.pen.blink ? 0x80 : 0)));
-  }
-  bytes.push_back(static_cast<char>(p.row + 1));
-  bytes.push_back(static_cast<char>(p.col + 1));
-  bytes.push_back(static_cast<char>(p.visible ? 1 : 0));
+  auto put16 = [&](int n) {
+    bytes.push_back(static_cast<char>(n & 0xFF));
+    bytes.push_back(static_cast<char>((n >> 8) & 0xFF));
+  };
+  auto frame = [&](const bench::Picture* before, const bench::Picture& p) {
+    std::vector<int> cells;
+    for (int i = 0; i < 25 * 80; ++i)
+      if (!before || !LooksAlike(before->cells[static_cast<std::size_t>(i)], p.cells[static_cast<std::size_t>(i)]))
+        cells.push_back(i);
+    put16(static_cast<int>(cells.size()));
+    for (int i : cells) {
+      const bench::Look& l = p.cells[static_cast<std::size_t>(i)];
+      put16(i);
+      const std::uint32_t cp = l.blank ? U' ' : l.cp;
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((cp >> shift) & 0xFF));
+      int fg = l.pen.fg < 0 ? 7 : l.pen.fg;
+      fg = platform::AnsiColour(fg & 7) | ((fg & 8) || (!sixteen && l.pen.bold) ? 8 : 0);
+      const int bg = l.pen.bg < 0 ? 0 : platform::AnsiColour(l.pen.bg & 7);
+      bytes.push_back(static_cast<char>(fg | bg << 4 | (l.pen.blink ? 0x80 : 0)));
+    }
+    bytes.push_back(static_cast<char>(p.row + 1));
+    bytes.push_back(static_cast<char>(p.col + 1));
+    bytes.push_back(static_cast<char>(p.visible ? 1 : 0));
+  };
+  frame(nullptr, first);
+  for (std::size_t i = 0; i < steps.size(); ++i) frame(i == 0 ? &first : &steps[i - 1], steps[i]);
   std::ofstream out(path, std::ios::binary);
   out << bytes;
   return static_cast<bool>(out);
@@ -471,36 +553,44 @@ int BenchSetup(const Options& options, const std::string& bh_setup, const std::s
   RunResult ours;
   Target setup{{bh_setup}, folder, "Brimvale Hoard", 2, 28, {"Escape", "n"}};
   if (!Runner(options, &costs, term).Run(setup, script, ours)) return 1;
+  WritePictures("bh_setup", term, ours, costs.sixteen);
 
-  std::printf("bh_setup, TERM=%s, 80x25: first picture %zu bytes\n", term.c_str(), ours.first_bytes);
-  if (options.ir) {
-    // The same first picture drawn by the least ncurses program.
-    const std::string picture = folder + "/.byte_bench_picture";
-    if (!WritePicture(ours.first, costs.sixteen, picture)) return 1;
-    RunResult curses;
-    Target peer{{Beside("picture_curses"), picture}, "", "Brimvale Hoard", 0, 0, {"Escape"}};
-    const bool ran = Runner(options, nullptr, term).Run(peer, {}, curses);
-    std::remove(picture.c_str());
-    if (!ran) return 1;
-    std::printf("start-up to the first picture: Ir bh_setup %ld, ncurses program %ld: %s x (target <= 1.000) %s; "
-                "bytes bh_setup %zu, ncurses %zu\n",
-                ours.startup_ir, curses.startup_ir,
-                Ratio(static_cast<double>(ours.startup_ir), static_cast<double>(curses.startup_ir)).c_str(),
-                Verdict(ours.startup_ir <= curses.startup_ir), ours.first_bytes, curses.first_bytes);
+  std::printf("bh_setup, TERM=%s, 80x25, against picture_curses (changed cells only): first picture %zu bytes\n",
+              term.c_str(), ours.first_bytes);
+  if (!options.ir) {
+    PrintSteps("bh_setup", term, script, ours, nullptr, false, -1);
+    return 0;
   }
-  std::printf("\n%-4s %-6s %-6s | %6s %6s %8s | %9s\n", "step", "key", "kind", "bytes", "min", "ours/min", "Ir");
-  double worst = 0;
-  long sum = 0, sum_min = 0;
-  for (std::size_t i = 0; i < ours.steps.size(); ++i) {
-    const StepResult& o = ours.steps[i];
-    std::printf("%-4zu %-6s %-6s | %6zu %6ld %8s | %9s\n", i + 1, script[i].key, script[i].kind, o.bytes, o.minimum,
-                Ratio(static_cast<double>(o.bytes), static_cast<double>(o.minimum)).c_str(), Count(o.ir).c_str());
-    if (o.minimum > 0) worst = std::max(worst, static_cast<double>(o.bytes) / static_cast<double>(o.minimum));
-    sum += static_cast<long>(o.bytes);
-    sum_min += o.minimum;
+  // bh_setup's own pictures, drawn by ncurses: the first whole, then the cells each key changed.
+  const std::string frames = folder + "/.byte_bench_frames";
+  if (!WriteFrames(ours.first, ours.pictures, costs.sixteen, frames)) return 1;
+  RunResult curses;
+  const bool cursor = ours.first.visible;
+  Target peer{{Beside("picture_curses"), frames},
+              "",
+              "Brimvale Hoard",
+              cursor ? ours.first.row + 1 : 0,
+              cursor ? ours.first.col + 1 : 0,
+              {"q"}};
+  const bool ran = Runner(options, nullptr, term).Run(peer, script, curses);
+  std::remove(frames.c_str());
+  if (!ran) return 1;
+  // The yardstick must have shown the very same pictures.
+  int differ = 0;
+  for (std::size_t i = 0; i < ours.pictures.size() && i < curses.pictures.size(); ++i) {
+    const bench::Picture &a = ours.pictures[i], &b = curses.pictures[i];
+    bool same = !a.visible || (a.row == b.row && a.col == b.col);
+    for (std::size_t c = 0; c < a.cells.size() && same; ++c) same = LooksAlike(a.cells[c], b.cells[c]);
+    if (!same) ++differ;
   }
-  std::printf("\nbytes: worst step %.3f x the minimum (target <= 1.020) %s; session %ld, minimum %ld (%s)\n", worst,
-              Verdict(worst <= 1.02), sum, sum_min, Ratio(static_cast<double>(sum), static_cast<double>(sum_min)).c_str());
+  if (differ > 0 || curses.pictures.size() != ours.pictures.size())
+    std::printf("WARNING: the ncurses program showed other pictures on %d steps\n", differ);
+  const double startup = curses.startup_ir > 0 ? static_cast<double>(ours.startup_ir) / static_cast<double>(curses.startup_ir) : -1;
+  std::printf("start-up to the first picture: Ir bh_setup %ld, ncurses %ld: %.3f x (target <= 0.300) %s; bytes bh_setup "
+              "%zu, ncurses %zu\n",
+              ours.startup_ir, curses.startup_ir, startup, Verdict(startup > 0 && startup <= 0.30), ours.first_bytes,
+              curses.first_bytes);
+  PrintSteps("bh_setup", term, script, ours, &curses, true, startup);
   return 0;
 }
 

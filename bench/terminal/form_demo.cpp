@@ -4,7 +4,8 @@
 // 10 when the highlight leaves it) and the node table window (Enter on setting 11) whose
 // list of 250 nodes scrolls a row at a time. It runs on the terminal back end, or with
 // --ncurses on a plain ncurses back end showing the very same pictures, so that the two can
-// be compared byte for byte and instruction for instruction.
+// be compared byte for byte and instruction for instruction; like a curses program, the
+// ncurses one writes only the cells that changed.
 //
 // Keys: a printable character is typed into the current field; Up, Down and Enter move the
 // highlight; Enter on setting 11 opens the node table, where Up and Down move and scroll and
@@ -304,10 +305,19 @@ short PairFor(int attr) {
   return static_cast<short>(g_sixteen ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7));
 }
 
+// Like a curses program, it writes only the cells that differ from its previous picture.
+platform::ScreenImage g_shown;
+bool g_shown_known = false;
+
 void CursesPresent(void*, const platform::ScreenImage& image) {
-  for (int r = 0; r < 25; ++r)
+  for (int r = 0; r < 25; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r * 80);
+    if (g_shown_known && std::memcmp(&g_shown.cells[row], &image.cells[row], 80 * sizeof(platform::Cell)) == 0) continue;
     for (int c = 0; c < 80; ++c) {
-      const platform::Cell cell = image.cells[static_cast<std::size_t>(r * 80 + c)];
+      const platform::Cell cell = image.cells[row + static_cast<std::size_t>(c)];
+      platform::Cell& shown = g_shown.cells[row + static_cast<std::size_t>(c)];
+      if (g_shown_known && shown.ch == cell.ch && shown.attr == cell.attr) continue;
+      shown = cell;
       wchar_t wch[2] = {static_cast<wchar_t>(platform::Cp437ToUnicode(cell.ch)), 0};
       attr_t a = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
       if (!g_sixteen && (cell.attr & 8)) a |= A_BOLD;
@@ -315,6 +325,8 @@ void CursesPresent(void*, const platform::ScreenImage& image) {
       setcchar(&cc, wch, a, PairFor(cell.attr), nullptr);
       mvadd_wch(r, c, &cc);
     }
+  }
+  g_shown_known = true;
   const int shown = (image.cursor_start & platform::kCursorHidden) ? 0 : 1;
   if (shown != g_cursor_shown) {
     curs_set(shown);

@@ -1,10 +1,13 @@
-// picture_curses: the least ncurses program that draws one stored picture and waits for
-// Escape: byte_bench's yardstick for bh_setup's start-up. Plain C calls only and linked
-// without the C++ runtime, so that it pays for nothing but ncurses and the C library.
+// picture_curses: byte_bench's ncurses yardstick for bh_setup. It draws a stored first
+// picture, then on each key the next stored change, writing only the cells that change
+// (what a curses program does), and ends on the key after the last one. Plain C calls only
+// and linked without the C++ runtime, so that it pays for nothing but ncurses and the C
+// library.
 //
-// Usage: picture_curses FILE. The file holds 2000 cells of (code point, 4 bytes little
-// endian; attribute, 1 byte), then the cursor's row and column (1-based) and 1 when it is
-// shown (byte_bench writes it).
+// Usage: picture_curses FILE. The file holds frames one after another, each: the number of
+// cells (2 bytes, little endian), per cell its index (row * 80 + column, 2 bytes), code point
+// (4 bytes) and PC attribute (1 byte); then the cursor's row and column (1-based) and 1 when
+// it is shown. The first frame has all 2000 cells (byte_bench writes the file).
 #include <curses.h>
 #include <locale.h>
 #include <stdio.h>
@@ -13,6 +16,8 @@
 namespace {
 
 int g_sixteen = 0;
+int g_cursor_shown = -1;
+unsigned char g_file[1 << 21];
 
 int Ansi(int c) { return (c & 8) | ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); }
 
@@ -21,16 +26,40 @@ short Pair(int attr) {
   return static_cast<short>(g_sixteen ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7));
 }
 
+// Draws the frame at `at` and returns where the next one starts.
+unsigned long DrawFrame(unsigned long at) {
+  const unsigned char* p = g_file + at;
+  const int count = p[0] | p[1] << 8;
+  p += 2;
+  for (int i = 0; i < count; ++i, p += 7) {
+    const int index = p[0] | p[1] << 8;
+    const wchar_t text[2] = {static_cast<wchar_t>(p[2] | p[3] << 8 | p[4] << 16 | p[5] << 24), 0};
+    const int attr = p[6];
+    attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
+    if (!g_sixteen && (attr & 8)) a |= A_BOLD;
+    cchar_t cell;
+    setcchar(&cell, text, a, Pair(attr), nullptr);
+    mvadd_wch(index / 80, index % 80, &cell);
+  }
+  if (p[2] != g_cursor_shown) {
+    g_cursor_shown = p[2];
+    curs_set(g_cursor_shown);
+  }
+  move(p[0] - 1, p[1] - 1);
+  refresh();
+  return static_cast<unsigned long>(p + 3 - g_file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned char picture[2000 * 5 + 3];
   FILE* f = argc > 1 ? fopen(argv[1], "rb") : nullptr;
-  if (!f || fread(picture, 1, sizeof picture, f) != sizeof picture) {
-    fputs("usage: picture_curses FILE (a picture written by byte_bench)\n", stderr);
+  const unsigned long size = f ? fread(g_file, 1, sizeof g_file, f) : 0;
+  if (f) fclose(f);
+  if (size < 2 + 2000 * 7 + 3) {
+    fputs("usage: picture_curses FILE (frames written by byte_bench)\n", stderr);
     return 2;
   }
-  fclose(f);
   setlocale(LC_ALL, "");
   initscr();
   raw();
@@ -42,20 +71,12 @@ int main(int argc, char** argv) {
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < (g_sixteen ? 16 : 8); ++fg)
       init_pair(Pair(bg << 4 | fg), static_cast<short>(Ansi(fg)), static_cast<short>(Ansi(bg)));
-  for (int i = 0; i < 2000; ++i) {
-    const unsigned char* p = picture + 5 * i;
-    const wchar_t text[2] = {static_cast<wchar_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24), 0};
-    const int attr = p[4];
-    attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
-    if (!g_sixteen && (attr & 8)) a |= A_BOLD;
-    cchar_t cell;
-    setcchar(&cell, text, a, Pair(attr), nullptr);
-    mvadd_wch(i / 80, i % 80, &cell);
-  }
-  curs_set(picture[10002] ? 1 : 0);
-  move(picture[10000] - 1, picture[10001] - 1);
-  refresh();
-  while (getch() != 27) {
+  unsigned long at = DrawFrame(0);
+  for (;;) {
+    const int key = getch();
+    if (key == ERR || key == KEY_RESIZE) continue;
+    if (at >= size) break;
+    at = DrawFrame(at);
   }
   endwin();
   return 0;

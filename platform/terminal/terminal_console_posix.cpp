@@ -38,6 +38,7 @@ struct TerminalConsole {
   TermState shown;
   BackEndCore core;  // the last picture (redrawn after a resize) and the keys
   ScreenImage view;  // the picture moved up a row for a 24-row terminal
+  RenderWork render;  // the renderer's working memory
   termios saved{};  // the modes the program found: given back on every way out and on a stop
   termios raw{};
   bool restored = true;
@@ -264,7 +265,7 @@ void Draw(TerminalConsole& t) {
   t.frame.clear();
   if (!t.shown.cells_known) t.frame = t.caps.sgr0 + t.caps.clear;
   t.shown.rows = std::min(t.rows, kScreenRows);
-  RenderFrame(t.caps, t.shown, View(t), t.frame);
+  RenderFrame(t.caps, t.shown, t.render, View(t), t.frame);
   if (!t.frame.empty()) WriteAll(t, t.frame);
 }
 

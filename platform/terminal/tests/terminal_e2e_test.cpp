@@ -299,7 +299,8 @@ TEST(TerminalResize, SmallTerminalGetsAMessageAndThePictureComesBack) {
   t.Resize(30, 100);
   ASSERT_TRUE(t.WaitForText(23, 1, "READY")) << t.ScreenText();
   EXPECT_EQ(t.Cell(4, 3).bg, AnsiColour(2));
-  EXPECT_EQ(t.Cell(25, 80).text, "Z");
+  // The frame may reach the emulator in pieces: row 25 comes after row 23.
+  EXPECT_TRUE(t.WaitFor([&] { return t.Cell(25, 80).text == "Z"; })) << t.ScreenText();
   t.SendBytes("x");
   ASSERT_TRUE(t.WaitForText(21, 1, "KEY 120 #1")) << t.ScreenText();
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/console/cp437.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/tests/form_pictures.h"
 
 namespace platform {
 namespace {
@@ -30,15 +32,21 @@ ScreenImage Blank() {
 // The terminal state after the first frame of `image`.
 TermState Shown(const TermCaps& caps, const ScreenImage& image) {
   TermState state;
+  RenderWork work;
   std::string out;
-  RenderFrame(caps, state, image, out);
+  RenderFrame(caps, state, work, image, out);
   return state;
 }
 
-std::string Frame(const TermCaps& caps, TermState& state, const ScreenImage& image) {
+std::string Frame(const TermCaps& caps, TermState& state, RenderWork& work, const ScreenImage& image) {
   std::string out;
-  RenderFrame(caps, state, image, out);
+  RenderFrame(caps, state, work, image, out);
   return out;
+}
+
+std::string Frame(const TermCaps& caps, TermState& state, const ScreenImage& image) {
+  RenderWork work;
+  return Frame(caps, state, work, image);
 }
 
 void Put(ScreenImage& image, int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -272,6 +280,7 @@ TEST(TerminalRender, FrameSequencesShowTheWantedPicture) {
     TermCaps caps = Caps(term);
     Emulator emulator(caps);
     TermState state;
+    RenderWork work;
     ScreenImage image = Blank();
     std::uint32_t seed = 12345;
     auto next = [&seed](std::uint32_t n) {
@@ -296,7 +305,7 @@ TEST(TerminalRender, FrameSequencesShowTheWantedPicture) {
       image.cursor_row = 1 + static_cast<int>(next(25));
       image.cursor_col = 1 + static_cast<int>(next(80));
       image.cursor_start = static_cast<std::uint8_t>((next(5) == 0 ? kCursorHidden : 0) | (next(2) ? 6 : 3));
-      emulator.Feed(Frame(caps, state, image));
+      emulator.Feed(Frame(caps, state, work, image));
       ASSERT_EQ(emulator.Mismatch(image), "") << "frame " << frame;
     }
   }
@@ -422,6 +431,97 @@ TEST(TerminalRender, ParameterisedStringsAsTerminfoFormatsThem) {
         ASSERT_EQ(s, TerminfoParam(caps.cup, r, c)) << r << "," << c;
         ASSERT_EQ(caps.param.cup.Length(r, c), static_cast<int>(s.size())) << r << "," << c;
       }
+  }
+}
+
+// On a setup-like session (form_pictures.h) every change costs at most 2% more bytes than
+// the least that change needs on that terminal, the whole session at most 1% more, and
+// every frame shows its picture. The least bytes were worked out for these very pictures by
+// bench/terminal/minimum (exact for its model of a terminal), each change from the terminal
+// as the frame before left it; as no frame can beat them, a frame below them means the table
+// no longer fits the pictures.
+TEST(TerminalRender, SessionStaysNearTheLeastBytes) {
+  struct Case {
+    const char* term;
+    std::vector<long> least;  // per change, from the second picture on
+  };
+  const Case cases[] = {
+      {"xterm-256color", {1, 1, 207, 150, 215, 239, 220, 189, 148, 168, 205, 227, 233, 1,
+                          205, 724, 115, 115, 115, 115, 115, 98, 98, 98, 354, 148, 1}},
+      {"xterm", {1, 1, 206, 149, 214, 238, 219, 188, 147, 167, 204, 226, 232, 1,
+                 204, 749, 114, 114, 114, 114, 114, 97, 97, 97, 368, 147, 1}},
+      {"screen", {1, 1, 270, 201, 222, 250, 255, 251, 203, 196, 252, 251, 246, 1,
+                  274, 777, 154, 154, 154, 154, 154, 97, 97, 97, 604, 203, 1}},
+      {"tmux-256color", {1, 1, 271, 202, 223, 251, 256, 252, 204, 197, 253, 252, 247, 1,
+                         275, 752, 155, 155, 155, 155, 155, 98, 98, 98, 590, 204, 1}},
+      {"linux", {1, 1, 206, 149, 214, 238, 219, 188, 147, 167, 204, 226, 232, 1,
+                 204, 749, 114, 114, 114, 114, 114, 97, 97, 97, 368, 147, 1}},
+  };
+  const std::vector<ScreenImage> pictures = form_pictures::Session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    ASSERT_EQ(c.least.size() + 1, pictures.size());
+    TermCaps caps = Caps(c.term);
+    Emulator emulator(caps);
+    TermState state;
+    RenderWork work;
+    long sum = 0, sum_least = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const std::string out = Frame(caps, state, work, pictures[i]);
+      emulator.Feed(out);
+      ASSERT_EQ(emulator.Mismatch(pictures[i]), "") << "picture " << i;
+      if (i == 0) continue;
+      const long bytes = static_cast<long>(out.size()), least = c.least[i - 1];
+      EXPECT_GE(bytes, least) << "picture " << i;
+      EXPECT_LE(bytes * 100, least * 102) << "picture " << i;
+      sum += bytes;
+      sum_least += least;
+    }
+    EXPECT_LE(sum * 100, sum_least * 101);
+  }
+}
+
+// The search's work follows the number of changed cells: n changed rows cost n times one
+// row, give or take, whatever n is (no step where the rows stop being reordered, as there
+// was between 12 and 13 rows).
+TEST(TerminalRender, WorkFollowsTheChange) {
+  for (const char* term : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    TermCaps caps = Caps(term);
+    const std::string text = "Help:      words  and     blanks      ";
+    double least = 1e9, most = 0;
+    long units[kScreenRows + 1] = {};
+    for (int n = 1; n <= kScreenRows; ++n) {
+      ScreenImage image = Blank();
+      TermState state = Shown(caps, image);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < 40; ++c) {
+          const char ch = text[static_cast<std::size_t>(c + r) % text.size()];
+          Put(image, r + 1, c + 5, static_cast<std::uint8_t>(ch), ch == ' ' ? 0x17 : 0x1E);
+        }
+      RenderWork work;
+      Frame(caps, state, work, image);
+      units[n] = work.search.units;
+      const double per_cell = static_cast<double>(units[n]) / (40.0 * n);
+      least = std::min(least, per_cell);
+      most = std::max(most, per_cell);
+    }
+    EXPECT_GE(least, 1.0);  // every changed cell is gone past
+    EXPECT_LE(most, least * 1.25);
+    EXPECT_GT(units[13], units[12]);
+    EXPECT_LE(units[13] * 12, units[12] * 13 * 11 / 10);
+  }
+}
+
+// The renderer sends each glyph from a table made when the terminal is loaded: the same
+// bytes as AppendGlyph.
+TEST(TerminalRender, GlyphTableMatchesAppendGlyph) {
+  TermCaps caps = Caps("xterm-256color");
+  for (int b = 0; b < 256; ++b) {
+    std::string expected;
+    AppendGlyph(caps, static_cast<std::uint8_t>(b), expected);
+    const std::size_t i = static_cast<std::size_t>(b);
+    EXPECT_EQ(std::string(caps.utf8_glyph[i].data(), caps.utf8_length[i]), expected) << b;
   }
 }
 
