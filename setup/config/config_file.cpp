@@ -119,15 +119,19 @@ std::string StoredForm(std::string_view setting) {
 
 bool SavesAsOlderLayout(const DoorConfig& cfg) { return IsLogWord(StoredForm(cfg[7])); }
 
-services::MaybeStop SaveConfig(services::Services& sv, DoorConfig& cfg) {
-  services::FileServices& files = sv.files;
-  for (int n = 1; n <= kSettings; ++n) cfg[n] = StoredForm(cfg[n]);
-  cfg[4] = cfg[4] == "Y" ? "LOG" : "NOLOG";
+std::string ConfigFileBytes(const DoorConfig& cfg) {
   std::string content;
   for (int n = 1; n <= kSettings; ++n) {
     content += cfg[n];
     content += "\r\n";
   }
+  return content;
+}
+
+bool WriteConfigFile(services::FileServices& files, DoorConfig& cfg) {
+  for (int n = 1; n <= kSettings; ++n) cfg[n] = StoredForm(cfg[n]);
+  cfg[4] = cfg[4] == "Y" ? "LOG" : "NOLOG";
+  const std::string content = ConfigFileBytes(cfg);
   const std::string name = ConfigFileName();
   // The old file must open for writing, as it would have to be rewritten in place. A rename
   // from a writable folder would otherwise replace a file this user may not even read
@@ -135,13 +139,17 @@ services::MaybeStop SaveConfig(services::Services& sv, DoorConfig& cfg) {
   if (services::FileExists(files, name)) {
     services::FileHandle handle = -1;
     services::OpenFile(files, name, handle);
-    if (services::LastFailed(files)) return services::FatalStop(sv.screen, files, 0, "configuration not saved");
+    if (services::LastFailed(files)) return false;
     services::CloseFile(files, handle);
   }
   // Written beside the old file and renamed over it (or, in a folder that refuses new
   // files, rewritten in place): a failed save leaves the old file.
   services::ReplaceFile(files, name, content);
-  if (services::LastFailed(files)) return services::FatalStop(sv.screen, files, 0, "configuration not saved");
+  return !services::LastFailed(files);
+}
+
+services::MaybeStop SaveConfig(services::Services& sv, DoorConfig& cfg) {
+  if (!WriteConfigFile(sv.files, cfg)) return services::FatalStop(sv.screen, sv.files, 0, "configuration not saved");
   return {};
 }
 

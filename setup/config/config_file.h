@@ -37,6 +37,11 @@ ConfigOnDisk ReadConfigOnDisk(services::FileServices& files);
 // (it is empty otherwise). Loading reads a bounded amount of the file, however big.
 bool LoadConfig(services::FileServices& files, DoorConfig& cfg);
 bool LoadConfig(services::FileServices& files, DoorConfig& cfg, std::string& problem);
+// The file's bytes for `cfg` as it stands (each setting in stored form, setting 4 already
+// as LOG or NOLOG), and the writing of them: false, with the reason in the file services,
+// when the file could not be written (the old file then stays as it was).
+std::string ConfigFileBytes(const DoorConfig& cfg);
+bool WriteConfigFile(services::FileServices& files, DoorConfig& cfg);
 // Writes the file; on failure the old file stays as it was and the run stops (FatalStop).
 services::MaybeStop SaveConfig(services::Services& services, DoorConfig& cfg);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/rules.h"
 #include "nodes/node_table.h"
 #include "services/drive_map.h"
 #include "services/help_note.h"
@@ -85,10 +86,7 @@ MaybeStop EditOrSayWhy(Setup& setup, const std::string& file_name) {
 MaybeStop CheckNodeTableFolder(Setup& setup, KeyCode& exit_key) {
   services::TextScreen& screen = setup.sv.screen;
   std::string& folder = setup.config[11];
-  folder = services::TrimText(folder);
-  const std::size_t named = folder.find(nodes::kNodeFileName);
-  if (named != std::string::npos) folder.resize(named);
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  folder = NodeTableFolderOf(folder);
 
   const std::string file_name = folder + std::string(nodes::kNodeFileName);
   const bool present = services::FileExists(setup.sv.files, file_name) != 0;

@@ -8,18 +8,17 @@
 
 #include "config/folder_check.h"
 #include "config/pickers.h"
+#include "config/rules.h"
 #include "services/help_note.h"
 
 namespace config {
 namespace {
 
-// One row of the setup screen: where setting n is edited and what runs after its edit.
+// One row of the setup screen: where setting n is edited and what runs after its edit. Its
+// width and what its field takes are the setting's rule (config/rules.h).
 struct FieldDesc {
   int row;
   int column;
-  int width;
-  bool upper_case;  // letters stored as capitals
-  bool numeric;     // only the characters of a number
   int foreground;  // colour when not being edited
   int background;
   int help_screen;
@@ -27,38 +26,23 @@ struct FieldDesc {
 };
 
 // Settings 1 to 14 in order, all in column 28; row 13 of the screen stays free.
-constexpr std::array<FieldDesc, 14> kFields = {{
-    {.row = 2, .column = 28, .width = 40, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 52, .rule = nullptr},  // 1 board name
-    {.row = 3, .column = 28, .width = 40, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 53, .rule = nullptr},  // 2 sysop name
-    {.row = 4, .column = 28, .width = 1, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 54, .rule = nullptr},  // 3 local status line
-    {.row = 5, .column = 28, .width = 1, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 55, .rule = nullptr},  // 4 activity log
-    {.row = 6, .column = 28, .width = 20, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 56, .rule = PickBoardType},  // 5 board software
-    {.row = 7, .column = 28, .width = 12, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 57, .rule = PickDropFile},  // 6 drop file
-    {.row = 8, .column = 28, .width = 40, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 58, .rule = FillSetting8},  // 7 score bulletin
-    {.row = 9, .column = 28, .width = 40, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 59, .rule = nullptr},  // 8 colour bulletin
-    {.row = 10, .column = 28, .width = 50, .upper_case = false, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 60, .rule = nullptr},  // 9 welcome line
-    {.row = 11, .column = 28, .width = 20, .upper_case = true, .numeric = false, .foreground = 15, .background = 0,
-     .help_screen = 61, .rule = nullptr},  // 10 node ID name
-    {.row = 12, .column = 28, .width = 40, .upper_case = true, .numeric = false, .foreground = 15, .background = 4,
-     .help_screen = 62, .rule = CheckNodeTableFolder},  // 11 node table folder
-    {.row = 14, .column = 28, .width = 2, .upper_case = false, .numeric = true, .foreground = 15, .background = 0,
-     .help_screen = 63, .rule = nullptr},  // 12 turns per day
-    {.row = 15, .column = 28, .width = 2, .upper_case = false, .numeric = true, .foreground = 15, .background = 0,
-     .help_screen = 64, .rule = nullptr},  // 13 minutes per visit
-    {.row = 16, .column = 28, .width = 2, .upper_case = false, .numeric = true, .foreground = 15, .background = 0,
-     .help_screen = 65, .rule = nullptr},  // 14 purge idle days
+constexpr std::array<FieldDesc, kSettingCount> kFields = {{
+    {.row = 2, .column = 28, .foreground = 15, .background = 0, .help_screen = 52, .rule = nullptr},
+    {.row = 3, .column = 28, .foreground = 15, .background = 0, .help_screen = 53, .rule = nullptr},
+    {.row = 4, .column = 28, .foreground = 15, .background = 0, .help_screen = 54, .rule = nullptr},
+    {.row = 5, .column = 28, .foreground = 15, .background = 0, .help_screen = 55, .rule = nullptr},
+    {.row = 6, .column = 28, .foreground = 15, .background = 0, .help_screen = 56, .rule = PickBoardType},
+    {.row = 7, .column = 28, .foreground = 15, .background = 0, .help_screen = 57, .rule = PickDropFile},
+    {.row = 8, .column = 28, .foreground = 15, .background = 0, .help_screen = 58, .rule = FillSetting8},
+    {.row = 9, .column = 28, .foreground = 15, .background = 0, .help_screen = 59, .rule = nullptr},
+    {.row = 10, .column = 28, .foreground = 15, .background = 0, .help_screen = 60, .rule = nullptr},
+    {.row = 11, .column = 28, .foreground = 15, .background = 0, .help_screen = 61, .rule = nullptr},
+    {.row = 12, .column = 28, .foreground = 15, .background = 4, .help_screen = 62, .rule = CheckNodeTableFolder},
+    {.row = 14, .column = 28, .foreground = 15, .background = 0, .help_screen = 63, .rule = nullptr},
+    {.row = 15, .column = 28, .foreground = 15, .background = 0, .help_screen = 64, .rule = nullptr},
+    {.row = 16, .column = 28, .foreground = 15, .background = 0, .help_screen = 65, .rule = nullptr},
 }};
 
-constexpr int kSettingCount = static_cast<int>(kFields.size());
 constexpr int kSetupScreen = 51;
 constexpr int kClosingScreen = 73;
 constexpr int kExitQuestionScreen = 75;
@@ -90,7 +74,7 @@ void ShowStoredValues(services::TextScreen& screen, const DoorConfig& cfg) {
   for (int s = 1; s <= kSettingCount; ++s) {
     const FieldDesc& f = Field(s);
     // Untouched settings are saved whole; the screen shows only what fits the field.
-    const std::string_view shown = std::string_view(cfg[s]).substr(0, static_cast<std::size_t>(f.width));
+    const std::string_view shown = std::string_view(cfg[s]).substr(0, static_cast<std::size_t>(RuleOf(s).width));
     services::PutText(screen, shown, f.row, f.column, RestingAttribute(f));
   }
 }
@@ -232,10 +216,7 @@ bool RunsRule(KeyCode k) {
 }  // namespace
 
 MaybeStop FillSetting8(Setup& setup, KeyCode&) {
-  DoorConfig& cfg = setup.config;
-  const std::size_t dot = cfg[7].find('.');
-  if (dot == std::string::npos || !services::TrimText(cfg[8]).empty()) return {};
-  cfg[8] = cfg[7].substr(0, dot + 1);
+  ApplySetting8Default(setup.config);
   return {};
 }
 services::Stop RunSetup(Setup& setup) {
@@ -273,9 +254,10 @@ services::Stop RunSetup(Setup& setup) {
       DrawNote(screen, setup.pending_note);
       setup.pending_note.clear();
     }
-    FitToWidth(cfg[s], f.width);
+    const SettingRule& rule = RuleOf(s);
+    FitToWidth(cfg[s], rule.width);
     int used = 0;
-    if (MaybeStop stop = services::EditField(screen, setup.sv.editor, cfg[s], used, key, f.numeric, f.upper_case,
+    if (MaybeStop stop = services::EditField(screen, setup.sv.editor, cfg[s], used, key, rule.numeric, rule.upper_case,
                                              RestingAttribute(f), kEditAttribute, f.row, f.column))
       return *stop;
     if (RunsRule(key) && f.rule)

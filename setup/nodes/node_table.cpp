@@ -48,6 +48,9 @@ constexpr int kEditAttribute = services::MakeAttribute(15, 1);
 
 enum class Scroll { kNone, kUp, kDown };
 
+// COM1 to COM4: the conventional base addresses and interrupt lines of nodes 1 to 4.
+constexpr const char* kComPorts[4][2] = {{"03F8", "4"}, {"02F8", "3"}, {"03E8", "4"}, {"02E8", "3"}};
+
 // One run of the editor: the program's services, the row painter and the open table.
 struct EditorRun {
   services::Services& sv;
@@ -75,21 +78,6 @@ void BlankRecord(NodeRecord& record) {
   record.DropFolder.fill(' ');
 }
 
-// COM1 to COM4: the conventional base addresses and interrupt lines of nodes 1 to 4.
-constexpr const char* kComPorts[4][2] = {{"03F8", "4"}, {"02F8", "3"}, {"03E8", "4"}, {"02E8", "3"}};
-
-NodeRecord DefaultRecord(int node) {
-  NodeRecord record;
-  BlankRecord(record);
-  if (node >= 1 && node <= 4) {
-    Assign(record.PortAddress, kComPorts[node - 1][0]);
-    Assign(record.IrqLine, kComPorts[node - 1][1]);
-  } else {
-    Assign(record.PortAddress, "0000");
-    Assign(record.IrqLine, "0");
-  }
-  return record;
-}
 
 std::span<std::uint8_t> Bytes(NodeRecord& record) {
   static_assert(sizeof(NodeRecord) == kNodeRecordLength);
@@ -239,23 +227,7 @@ void PaintPage(EditorRun& run, std::int32_t first, std::int32_t current, int row
   PaintNodeRow(run, current, record, row, true, false, Scroll::kNone);
 }
 
-// The folder the board would use for this node when the sysop has set none.
-std::string DefaultFolder(std::string_view board, std::int32_t node) {
-  const std::string number = std::to_string(node);
-  if (board == "Wildcat") return "C:\\WC30\\WCWORK\\NODE" + number + "\\";
-  if (board == "PCBoard") return "C:\\PCB\\NODE" + number + "\\";
-  return "";
-}
 
-// Stored form of a folder: capitals, no blanks around it, ending in a backslash.
-std::string StoredFolder(std::string_view typed) {
-  std::string folder(typed);
-  for (char& c : folder)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  folder = services::TrimText(folder);
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  return folder;
-}
 
 // Edits the three columns of the highlighted node and writes it back, whatever key
 // ended the edit.
@@ -302,7 +274,20 @@ MaybeStop EditNode(EditorRun& run, std::int32_t node, int row, NodeRecord& recor
 
 }  // namespace
 
-MaybeStop CreateNodeTable(services::Services& sv, std::string_view folder) {
+NodeRecord DefaultRecord(int node) {
+  NodeRecord record;
+  BlankRecord(record);
+  if (node >= 1 && node <= 4) {
+    Assign(record.PortAddress, kComPorts[node - 1][0]);
+    Assign(record.IrqLine, kComPorts[node - 1][1]);
+  } else {
+    Assign(record.PortAddress, "0000");
+    Assign(record.IrqLine, "0");
+  }
+  return record;
+}
+
+std::string DefaultTableBytes() {
   std::string table;
   table.reserve(kNodeCount * kNodeRecordLength);
   for (std::int32_t n = 1; n <= kNodeCount; ++n) {
@@ -310,9 +295,36 @@ MaybeStop CreateNodeTable(services::Services& sv, std::string_view folder) {
     const auto bytes = Bytes(record);
     table.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
+  return table;
+}
+
+// The folder the board would use for this node when the sysop has set none.
+std::string DefaultFolder(std::string_view board, std::int32_t node) {
+  const std::string number = std::to_string(node);
+  if (board == "Wildcat") return "C:\\WC30\\WCWORK\\NODE" + number + "\\";
+  if (board == "PCBoard") return "C:\\PCB\\NODE" + number + "\\";
+  return "";
+}
+
+// Stored form of a folder: capitals, no blanks around it, ending in a backslash.
+std::string StoredFolder(std::string_view typed) {
+  std::string folder(typed);
+  for (char& c : folder)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  folder = services::TrimText(folder);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+bool WriteNodeTable(services::FileServices& files, std::string_view folder, std::string_view table) {
   // Written whole or not at all: a failure leaves any old table as it was.
-  services::ReplaceFile(sv.files, std::string(folder) + std::string(kNodeFileName), table);
-  if (services::LastFailed(sv.files)) return services::FatalStop(sv.screen, sv.files, 0, "node table not created");
+  services::ReplaceFile(files, std::string(folder) + std::string(kNodeFileName), table);
+  return !services::LastFailed(files);
+}
+
+MaybeStop CreateNodeTable(services::Services& sv, std::string_view folder) {
+  if (!WriteNodeTable(sv.files, folder, DefaultTableBytes()))
+    return services::FatalStop(sv.screen, sv.files, 0, "node table not created");
   return {};
 }
 

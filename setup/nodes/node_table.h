@@ -27,6 +27,21 @@ struct NodePainter {
   int last_row = 0;
 };
 
+// The rules of the table without a screen, as the editor applies them.
+// Node n's default record (COM1 to COM4 for nodes 1 to 4, no port for the others).
+NodeRecord DefaultRecord(int node);
+// The 250 default records, as CreateNodeTable writes them.
+std::string DefaultTableBytes();
+// The drop-file folder a board uses for a node when the sysop has set none ("" for boards
+// without one): Wildcat and PCBoard, matched exactly.
+std::string DefaultFolder(std::string_view board, std::int32_t node);
+// A typed drop-file folder as the editor stores it: capitals, no blanks around it, ending in
+// a backslash (cut to 40 characters when the field is filled).
+std::string StoredFolder(std::string_view typed);
+// Writes `table` as folder + "DOORINFO.DAT", whole or not at all; false, with the reason in
+// the file services, when it could not be written.
+bool WriteNodeTable(services::FileServices& files, std::string_view folder, std::string_view table);
+
 // Creates folder + "DOORINFO.DAT" with the 250 default records, replacing any file of that
 // name; a Stop when that fails.
 services::MaybeStop CreateNodeTable(services::Services& services, std::string_view folder);

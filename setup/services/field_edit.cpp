@@ -23,9 +23,6 @@ std::uint8_t Capital(std::uint8_t ch, bool upper_case) {
   return upper_case && ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
 }
 
-bool NumericCharacter(int ch) {
-  return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.' || ch == 'E' || ch == 'e';
-}
 
 Cell& FieldCell(TextScreen& screen, const FieldEditor& m, int column) {
   return screen.image.cells[static_cast<std::size_t>(m.row * kScreenCols + column)];
@@ -79,7 +76,7 @@ bool HandleKey(Edit& e, KeyCode& key, const std::string& original) {
   TextScreen& screen = e.screen;
   FieldEditor& m = e.m;
   if (key >= 32 && key <= 255) {
-    if (e.numeric_only && !NumericCharacter(key)) return false;
+    if (e.numeric_only && !IsNumericCharacter(key)) return false;
     if (m.insert)
       for (int col = m.last; col > e.cursor; --col) FieldCell(screen, m, col) = FieldCell(screen, m, col - 1);
     const std::uint8_t ch = Capital(static_cast<std::uint8_t>(key), m.upper_case);
@@ -145,6 +142,10 @@ int UsedLength(TextScreen& screen, const FieldEditor& m, const std::string& text
 }
 
 }  // namespace
+
+bool IsNumericCharacter(int ch) {
+  return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.' || ch == 'E' || ch == 'e';
+}
 
 MaybeStop EditField(TextScreen& screen, FieldEditor& m, std::string& text, int& used_length, KeyCode& key,
                     bool numeric_only, bool upper_case, int exit_attribute, int edit_attribute, int row, int column) {

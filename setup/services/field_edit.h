@@ -23,6 +23,9 @@ struct FieldEditor {
   std::uint8_t shape_end = 0;
 };
 
+// The characters a numeric-only field takes: the digits and - + . E e.
+bool IsNumericCharacter(int ch);
+
 // Edits `text` in place on the screen at (row, column); the field is as wide as the text.
 // `key` goes in as the entry mode (low 8 bits: 1 resumes the previous edit with the cursor
 // where it was, 2 resumes it with the cursor at `column`, anything else starts afresh) and
