@@ -79,6 +79,7 @@ Outcome OutcomeOf(const std::optional<services::Stop>& stop) {
 
 std::string NodeTestLibraryBytes() {
   std::map<int, std::string> screens;
+  screens[51] = DrawText(1, 1, " ", 7, 0);  // a setup screen, blank: a library needs one
   screens[66] = DrawText(kNodeQuestionRow, 30, "CREATE THE NODE TABLE? Y/N", 15, 1);
   screens[68] = DrawText(3, 8, "NODE TABLE WINDOW", 14, 1) + DrawText(5, 10, " NODE   PORT   IRQ   FOLDER", 11, 0);
   for (int n = 69; n <= 72; ++n) screens[n] = DrawText(kNodeHelpMarkRow, 5, "HELP" + std::to_string(n), 14, 0);

@@ -57,7 +57,7 @@ Outcome OutcomeOf(const std::optional<services::Stop>& stop);
 // True when the procedure came back by itself, not because its keys ran out.
 inline bool RanToEnd(const std::optional<services::Stop>& stop) { return !stop || !stop->input_closed; }
 
-// The node table's test library: screen 66 (creation question) and 74 (folder cannot be
+// The node table's test library: a blank screen 51, screen 66 (creation question) and 74 (folder cannot be
 // reached) in the question window, 68 the editor's window, help screens 69 to 72 drawing
 // "HELP69" ... in the help area.
 inline constexpr int kNodeHelpMarkRow = 21;  // "HELP69" ... at column 5

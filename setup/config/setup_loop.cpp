@@ -223,6 +223,7 @@ services::Stop RunSetup(Setup& setup) {
   services::TextScreen& screen = setup.sv.screen;
   DoorConfig& cfg = setup.config;
   if (MaybeStop stop = services::ShowScreen(setup.sv, kSetupScreen, true)) return *stop;
+  if (MaybeStop stop = services::CheckScreenLibrary(setup.sv)) return *stop;
   setup.loaded = ReadConfigOnDisk(setup.sv.files);
   std::string unreadable;
   const bool found = LoadConfig(setup.sv.files, cfg, unreadable);

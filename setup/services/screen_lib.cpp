@@ -1,5 +1,6 @@
 #include "services/screen_lib.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,56 @@ std::string ScreenDataFolder() {
   const char* override_folder = std::getenv(kDataFolderVariable);
   if (override_folder && *override_folder) return override_folder;
   return platform::InstalledDataFolder(BRIMVALE_INSTALLED_DATA_DIR);
+}
+
+namespace {
+
+// The setup screen: a library without it is no screen library of this game.
+constexpr int kSetupScreen = 51;
+
+// Why the open library is not one to draw from; empty when it is. The index runs from the
+// file's start to the first screen's data; each entry's data must lie past its own entry and
+// inside the file.
+std::string LibraryFault(FileServices& files, FileHandle handle) {
+  const std::uint32_t size = FileLength(files, handle);
+  if (size == 0) return "it is empty";
+  std::uint32_t index_end = size;
+  bool setup_screen = false;
+  for (std::uint32_t n = 1; (n - 1) * kScreenIndexEntryBytes + 8 <= index_end && n <= 0x7FFF / kScreenIndexEntryBytes + 1;
+       ++n) {
+    std::uint32_t start = 0, length = 0;
+    SeekFile(files, handle, static_cast<std::int32_t>((n - 1) * kScreenIndexEntryBytes));
+    ReadValue(files, handle, start, 4);
+    ReadValue(files, handle, length, 4);
+    if (LastFailed(files)) return "it cannot be read: " + LastFailureReason(files);
+    if (start == 0 && length == 0) continue;  // no screen of that number
+    const std::uint64_t first = start - 1ull, end = first + length;
+    if (start == 0 || first < n * kScreenIndexEntryBytes || first >= size)
+      return "it is not a screen library (the index entry of screen " + std::to_string(n) + " points nowhere)";
+    if (end > size) return "it is cut short (screen " + std::to_string(n) + " runs past its end)";
+    index_end = std::min<std::uint32_t>(index_end, static_cast<std::uint32_t>(first));
+    setup_screen = setup_screen || (n == kSetupScreen && length > 0);
+  }
+  if (!setup_screen) return "it is not a screen library of this game (it has no setup screen, number 51)";
+  return {};
+}
+
+}  // namespace
+
+MaybeStop CheckScreenLibrary(Services& sv) {
+  if (!sv.library.found) return {};
+  FileHandle handle = -1;
+  OpenFileReadOnly(sv.files, sv.library.path, handle);
+  if (LastFailed(sv.files)) return FatalStop(sv.screen, sv.files, 0, "screen library not opened");
+  const std::string fault = LibraryFault(sv.files, handle);
+  CloseFile(sv.files, handle);
+  if (fault.empty()) return {};
+  ClearScreen(sv.screen);
+  PutText(sv.screen, LibraryName() + " cannot be used: " + fault + ".", 1, 1, MakeAttribute(7, 0));
+  std::string where = sv.library.path;
+  for (char& c : where)
+    if (c == '/') c = platform::kFolderSeparator;
+  return Stop{.status = 0, .message = "bh_setup: " + where + ": " + fault};
 }
 
 MaybeStop ShowScreen(Services& sv, int number, bool clear_first) {

@@ -42,6 +42,12 @@ inline constexpr char kScreenEsc = 0x1B;
 // A missing library stops the run (FatalStop 1), one that cannot be read FatalStop 0.
 MaybeStop ShowScreen(Services& services, int number, bool clear_first);
 
+// Looks at the screen library found for this run (drawing screen 51 finds it): why it is not
+// one the program can draw from ("it is empty", "it is cut short: ...", "it is not a screen
+// library: ..."), or nothing. A Stop naming it so, on the screen and on standard error,
+// when it is not.
+MaybeStop CheckScreenLibrary(Services& services);
+
 // The environment variable that names another data folder (tests, an unpacked package).
 inline constexpr const char* kDataFolderVariable = "BRIMVALE_DATA_DIR";
 // The folder of the installed library: the variable's value when it is set and not empty,

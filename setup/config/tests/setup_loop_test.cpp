@@ -563,3 +563,49 @@ TEST_F(LoopTest, DorinfoNoteOnEveryExitFromSettingSixButNotOnABoardPick) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library that is empty, cut short or not a screen library at all is named as such at the
+// start, on row 1 and in the line for standard error; nothing else runs.
+TEST(LibraryAtStart, UnusableLibrariesAreNamedAsSuch) {
+  std::map<int, std::string> screens;
+  for (int n = 51; n <= 76; ++n) screens[n] = DrawText(1, 1, "S" + std::to_string(n), 15, 0);
+  const std::string good = ScreenLibraryBytes(screens);
+  std::string random(20000, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::map<int, std::string> other;
+  other[1] = DrawText(1, 1, "another game", 15, 0);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string fault;  // empty: the run goes on
+  };
+  const Case cases[] = {
+      {"whole", good, ""},
+      {"empty", "", "it is empty"},
+      {"cut short", good.substr(0, good.size() - 5), "it is cut short (screen 76 runs past its end)"},
+      {"random bytes", random, "it is not a screen library"},
+      {"no setup screen", ScreenLibraryBytes(other), "it is not a screen library of this game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentTempFolder folder;
+    WriteFileBytes("BRIMVALE.SLB", c.bytes);
+    Session s;
+    s.Keys({key::kEscape, 'N'});
+    const Outcome out = s.RunSetup();
+    ASSERT_TRUE(out.ended);
+    EXPECT_EQ(out.status, 0);
+    if (c.fault.empty()) {
+      EXPECT_EQ(out.message, "");
+      continue;
+    }
+    EXPECT_EQ(out.message.rfind("bh_setup: BRIMVALE.SLB: " + c.fault, 0), 0u) << out.message;
+    EXPECT_EQ(RowText(s.Screen(), 1).rfind("BRIMVALE.SLB cannot be used: " + c.fault, 0), 0u) << RowText(s.Screen(), 1);
+    EXPECT_EQ(s.console.key_waits, 0);
+    EXPECT_FALSE(fs::exists("BRIMVALE.CFG"));
+  }
+}
+
+}  // namespace
