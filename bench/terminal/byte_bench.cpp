@@ -22,6 +22,7 @@
 // BYTE_BENCH_DUMP=n prints the bytes written after step n of each run (to stderr).
 // Each run ends with a line starting "summary", which run.sh gathers.
 // BYTE_BENCH_PICTURES=<folder> writes the pictures of each run there, for frame_replay.
+// BYTE_BENCH_AS_IS=1 uses the game folder as it is (no configuration or node table made).
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -502,8 +503,10 @@ std::string Beside(const char* name) {
 
 // A configuration and a node table in the folder, made by bh_setup itself: down to setting
 // 11, Enter, Y to create the table, Escape twice, Y to save.
+// BYTE_BENCH_AS_IS=1 leaves the folder as it is (the files in any letter case).
 bool PrepareFolder(const std::string& bh_setup, const std::string& folder) {
   struct stat st {};
+  if (const char* as_is = std::getenv("BYTE_BENCH_AS_IS"); as_is && std::strcmp(as_is, "1") == 0) return true;
   if (stat((folder + "/BRIMVALE.CFG").c_str(), &st) == 0 && stat((folder + "/DOORINFO.DAT").c_str(), &st) == 0)
     return true;
   PtyTerminal t;

@@ -16,6 +16,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string Spelled(std::string_view name, char (*letter)(char)) {
+  std::string out(name);
+  for (char& c : out) c = letter(c);
+  return out;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -90,10 +96,16 @@ bool FindEntry(const std::string& folder, std::string_view want, bool want_folde
     found.assign(want);
     return true;
   }
-  platform::InfoResult exact = platform::PathInfo(Join(folder, want));
-  if (!platform::Failed(exact.failure) && (exact.info.kind == platform::FileKind::kFolder) == want_folder) {
-    found.assign(want);
-    return true;
+  // The exact spelling first, then the ones DOS programs and most tools write, all capitals
+  // and all small letters: a folder of many files is listed only for another spelling.
+  const std::string spellings[] = {std::string(want), Spelled(want, Capital), Spelled(want, Lower)};
+  for (std::size_t k = 0; k < std::size(spellings); ++k) {
+    if (k > 0 && (spellings[k] == spellings[0] || (k == 2 && spellings[2] == spellings[1]))) continue;
+    platform::InfoResult info = platform::PathInfo(Join(folder, spellings[k]));
+    if (!platform::Failed(info.failure) && (info.info.kind == platform::FileKind::kFolder) == want_folder) {
+      found = spellings[k];
+      return true;
+    }
   }
   platform::FolderListResult dir = platform::OpenFolderList(folder);
   if (platform::Failed(dir.failure)) {
@@ -211,9 +223,11 @@ int FileExists(FileServices& files, std::string_view name) {
     Fail(files, Why::kFileNotFound, name);
     return 0;
   }
-  if (!HasWildcard(where.leaf) && where.leaf != "." && where.leaf != ".." &&
-      IsFile(Join(where.folder, where.leaf)))
-    return -1;
+  // The exact spelling, all capitals, all small letters: only another spelling, or a pattern,
+  // lists the folder.
+  if (!HasWildcard(where.leaf) && where.leaf != "." && where.leaf != "..")
+    for (const std::string& spelling : {where.leaf, Spelled(where.leaf, Capital), Spelled(where.leaf, Lower)})
+      if (IsFile(Join(where.folder, spelling))) return -1;
   platform::FolderListResult dir = platform::OpenFolderList(where.folder);
   if (platform::Failed(dir.failure)) {
     FailSys(files, dir.failure, name);
