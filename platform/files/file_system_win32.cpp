@@ -209,8 +209,8 @@ std::string FailureText(const SysFailure& failure) {
   return out;
 }
 
-// Shared for reading and writing, as the original platform's compatibility mode let other
-// programs of the machine at the file; a program holding it without sharing gives a
+// Shared for reading and writing, as DOS's compatibility mode let other programs of the
+// machine at the file; a program holding it without sharing gives a
 // sharing violation. Handles are never inherited (no security attributes).
 OpenResult OpenPath(const std::string& path, unsigned flags) {
   OpenResult r;
@@ -981,7 +981,7 @@ int operation_depth = 0;
 DWORD saved_error_mode = 0;
 }  // namespace
 
-// The original platform's critical-error handler, the Windows way: while a file operation
+// DOS's critical-error handler, the Windows way: while a file operation
 // runs, a drive that is not ready or a disk that is missing fails the call instead of
 // putting up the system's message box.
 void BeginFileOperation() {

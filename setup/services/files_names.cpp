@@ -1,4 +1,4 @@
-// Names: the original platform's form on a case-sensitive file system. "\" (or "/")
+// Names: DOS's form on a case-sensitive file system. "\" (or "/")
 // separates folders, each part is found on disk regardless of letter case, a drive prefix
 // starts at the folder the platform gives for the drive (none without the sysop's drive
 // map), and FileExists takes ? and * in the last part. On Windows the same walk finds
@@ -63,7 +63,7 @@ bool Glob(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-// As on the original platform, "NAME.*" also matches "NAME" without an extension, so that
+// As on DOS, "NAME.*" also matches "NAME" without an extension, so that
 // "*.*" means every file.
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
   if (Glob(pattern, name)) return true;

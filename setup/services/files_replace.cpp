@@ -74,7 +74,7 @@ void FailFolderRefuses(FileServices& files, const Target& t, platform::SysFailur
   Fail(files, Why::kCreateDenied, "cannot create a file in the folder " + folder, sys);
 }
 
-// The original program's way, for an existing file in a folder that refuses new files: the
+// The DOS way, for an existing file in a folder that refuses new files: the
 // whole content in one write from the start, cut to its length and flushed. When a step
 // fails, the bytes it may have changed are written back.
 void WriteInPlace(FileServices& files, std::string_view name, const Target& t, std::string_view content) {
