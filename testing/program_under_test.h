@@ -13,6 +13,7 @@
 #include "config/setup.h"
 #include "platform/console/memory_console.h"
 #include "services/services.h"
+#include "services/screen_lib.h"
 #include "testing/setup_support.h"
 
 namespace test_support {

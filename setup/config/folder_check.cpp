@@ -7,6 +7,7 @@
 #include "config/rules.h"
 #include "nodes/node_table.h"
 #include "services/drive_map.h"
+#include "services/screen_lib.h"
 #include "services/help_note.h"
 
 namespace config {

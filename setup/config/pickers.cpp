@@ -5,6 +5,7 @@
 
 #include "config/rules.h"
 #include "services/help_note.h"
+#include "services/screen_lib.h"
 
 namespace config {
 namespace {

@@ -10,6 +10,7 @@
 #include "config/pickers.h"
 #include "config/rules.h"
 #include "services/help_note.h"
+#include "services/screen_lib.h"
 
 namespace config {
 namespace {

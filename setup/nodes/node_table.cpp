@@ -8,6 +8,7 @@
 
 #include "services/fatal_stop.h"
 #include "services/help_note.h"
+#include "services/screen_lib.h"
 
 namespace nodes {
 namespace {

@@ -23,13 +23,6 @@ namespace services {
 
 struct Services;
 
-// Where this run's library was found. It is looked up once: a folder of many files is not
-// searched again on every help redraw.
-struct ScreenLibrary {
-  bool found = false;
-  std::string folder;  // empty: the current folder; else the data folder
-  std::string path;    // the file as spelled on disk
-};
 
 inline constexpr std::size_t kScreenIndexEntryBytes = 28;
 inline constexpr std::size_t kScreenNameBytes = 20;

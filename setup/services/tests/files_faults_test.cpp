@@ -2,6 +2,7 @@
 // tmpfs, a read-only mount and a target that cannot be renamed over, each mount in a child
 // process with a mount namespace of its own.
 #include "services/files.h"
+#include "services/screen_lib.h"
 
 #include <fcntl.h>
 #include <grp.h>
