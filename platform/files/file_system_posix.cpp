@@ -604,6 +604,8 @@ bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 std::string ConsoleText(const std::string& utf8) { return utf8; }
 
 namespace {
+// A signal's disposition belongs to the process: what the program had before its first file
+// operation, to put back after the last.
 int operation_depth = 0;
 struct sigaction saved_file_size_action {};
 }  // namespace

@@ -148,6 +148,7 @@ HANDLE OpenForFacts(const std::wstring& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Makes the names of temporary files made in one run differ: the process's own count.
 std::atomic<unsigned> temp_counter{0};
 
 // The owner of the file or link behind `h` (opened with READ_CONTROL) against this process's

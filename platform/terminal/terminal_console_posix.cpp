@@ -64,6 +64,9 @@ struct TerminalConsole {
   std::string crash_reset;  // written from the abort handler: built in advance
 };
 
+// The one terminal of the program, at namespace scope because the signal handlers and the
+// exit handler (atexit) must reach it to give the terminal back however the program ends;
+// the flags are what the signal handlers may set, and the pipe wakes a wait for them.
 TerminalConsole g_console;
 int g_wake[2] = {-1, -1};
 volatile sig_atomic_t g_stop_signal = 0;

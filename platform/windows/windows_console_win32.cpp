@@ -51,6 +51,9 @@ struct WindowsConsole {
   ULONGLONG start_ms = 0;
 };
 
+// At namespace scope because the control handler (its own thread), the exit handler
+// (atexit) and the crash filter must reach the console to give it back however the program
+// ends.
 WindowsConsole g_console;
 volatile LONG g_stop = kNoStop;  // the control event that asks the program to end
 
