@@ -109,13 +109,14 @@ TEST(StartUp, NoLibraryAnywhereSaysWhereItLooked) {
   EXPECT_NE(t.Output().find(line), std::string::npos) << t.Output();
 }
 
-// The library's name is found once: with a lower-case brimvale.slb in a folder of 10,000
-// files, moving to the next setting (a help redraw) lists no folder.
+// The library's name is found once: with a mixed-case Brimvale.Slb in a folder of 10,000
+// files (a spelling only a listing finds), moving to the next setting (a help redraw) lists
+// no folder.
 TEST(StartUp, HelpRedrawListsNoFolder) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
   TempFolder game{"big_game"};
   TempFolder data{"data"};
-  fs::copy_file(kLibrary, game / "brimvale.slb");
+  fs::copy_file(kLibrary, game / "Brimvale.Slb");
   WriteFileBytes(game / "BRIMVALE.CFG", CrLfLines({"Board", "", "", "LOG", "", "", "", "", "", "", "", "", "", ""}));
   for (int i = 0; i < 10000; ++i) {
     const std::string name = (game / ("FILE" + std::to_string(i) + ".DAT")).string();
