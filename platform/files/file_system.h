@@ -151,16 +151,16 @@ struct FileInfo {
   std::uint32_t group = 0;
   std::uint64_t size = 0;  // in bytes
   std::uint32_t links = 1;  // names the file has (hard links); 1 where the system does not say
-  // Which file it is: the same pair only for the same file (POSIX the device and inode
-  // numbers; Windows the volume's serial number and the file index). OpenFileInfo only.
+  // Which file it is: two names of one file give the same pair; 0 and 0 where the system
+  // does not say (a Windows name looked at without opening it).
   std::uint64_t device = 0;
-  std::uint64_t file_number = 0;
+  std::uint64_t inode = 0;
   FileTime accessed;
   FileTime modified;
 };
 
 inline bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.file_number == b.file_number;
+  return a.device == b.device && a.inode == b.inode;
 }
 
 struct InfoResult {
@@ -169,6 +169,7 @@ struct InfoResult {
 };
 
 InfoResult PathInfo(const std::string& path);  // follows links: never kLink
+InfoResult LinkInfo(const std::string& path);  // the name itself
 // Of an open file, or of a link opened itself (kOpenToJudge): then kind is kLink and owner
 // its owner (on Windows as FileInfo says).
 InfoResult OpenFileInfo(SysFile file);

@@ -100,7 +100,7 @@ InfoResult InfoOf(int status, const struct stat& st) {
   r.info.size = static_cast<std::uint64_t>(st.st_size);
   r.info.links = static_cast<std::uint32_t>(st.st_nlink);
   r.info.device = static_cast<std::uint64_t>(st.st_dev);
-  r.info.file_number = static_cast<std::uint64_t>(st.st_ino);
+  r.info.inode = static_cast<std::uint64_t>(st.st_ino);
   r.info.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
   r.info.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   return r;
@@ -222,6 +222,12 @@ SysFailure Remove(const std::string& path) { return Checked(::unlink(path.c_str(
 InfoResult PathInfo(const std::string& path) {
   struct stat st;
   int status = ::stat(path.c_str(), &st);
+  return InfoOf(status, st);
+}
+
+InfoResult LinkInfo(const std::string& path) {
+  struct stat st;
+  int status = ::lstat(path.c_str(), &st);
   return InfoOf(status, st);
 }
 

@@ -133,7 +133,7 @@ FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low, con
   FileInfo info;
   info.accessed = TimeOf(accessed);
   info.modified = TimeOf(modified);
-  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (OpenFileInfo)
+  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo, OpenFileInfo)
   info.size = static_cast<std::uint64_t>(size_high) << 32 | size_low;
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.kind = folder ? FileKind::kFolder : (attributes & FILE_ATTRIBUTE_DEVICE) ? FileKind::kOther : FileKind::kFile;
@@ -452,6 +452,31 @@ InfoResult PathInfo(const std::string& path) {
   return r;
 }
 
+InfoResult LinkInfo(const std::string& path) {
+  InfoResult r;
+  std::wstring wide;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!OwnAttributes(path, wide, data, r)) return r;
+  r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastAccessTime,
+                            data.ftLastWriteTime);
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
+  // A symbolic link or junction (a name that stands for another); other reparse points
+  // (cloud placeholders, deduplicated files) are the files themselves. The owner says
+  // whether the link may be followed.
+  HANDLE h = OpenLinkItself(wide, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) && IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    r.info.kind = FileKind::kLink;
+    r.info.owner = OwnerClass(h);
+  }
+  CloseHandle(h);
+  return r;
+}
+
 InfoResult OpenFileInfo(SysFile file) {
   InfoResult r;
   SetLastError(NO_ERROR);
@@ -474,7 +499,7 @@ InfoResult OpenFileInfo(SysFile file) {
                             facts.ftLastWriteTime);
   r.info.links = facts.nNumberOfLinks;
   r.info.device = facts.dwVolumeSerialNumber;
-  r.info.file_number = static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
+  r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
   // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link, with
   // its owner (the handle has READ_CONTROL) for MayFollowLink. Other reparse points (cloud
   // placeholders, deduplicated files) are the files themselves.
@@ -781,7 +806,7 @@ InfoResult OpenFolderInfo(SysFolder folder) {
   r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
                             facts.ftLastWriteTime);
   r.info.device = facts.dwVolumeSerialNumber;
-  r.info.file_number = static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
+  r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
   return r;
 }
 
