@@ -55,6 +55,27 @@ constexpr std::array<std::string_view, 16> kBanner{{
     kDoubleRule,
 }};
 
+// The banner with its line ends, joined at compile time: the program's own printable text,
+// written as it is in one piece (PutLine would look at every byte of it).
+constexpr std::size_t BannerSize() {
+  std::size_t size = 0;
+  for (std::string_view line : kBanner) size += line.size() + 2;
+  return size;
+}
+
+constexpr std::array<char, BannerSize()> JoinBanner() {
+  std::array<char, BannerSize()> text{};
+  std::size_t at = 0;
+  for (std::string_view line : kBanner) {
+    for (char c : line) text[at++] = c;
+    text[at++] = '\r';
+    text[at++] = '\n';
+  }
+  return text;
+}
+
+constexpr std::array<char, BannerSize()> kBannerText = JoinBanner();
+
 // Light grey on black, clear, cursor home; and back to the terminal's own colours at the end.
 constexpr std::string_view kClearScreen = "\x1b[0;37;40m\x1b[2J\x1b[H";
 constexpr std::string_view kResetColours = "\x1b[0m";
@@ -157,7 +178,10 @@ const GameTableEntry* FindGame(std::string_view name) {
 }
 
 std::string MakeCommandTail(int argc, const char* const* argv) {
+  std::size_t size = 0;
+  for (int i = 1; i < argc; ++i) size += std::string_view(argv[i]).size() + 1;
   std::string tail;
+  tail.reserve(size);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
@@ -312,7 +336,7 @@ int RunInFolder(platform::SysFolder folder, std::string_view tail, bool terminal
 // folder waits for this one, then finds its backup, so what each run says is true.
 int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   if (terminal) PutText(out, kClearScreen);
-  for (std::string_view line : kBanner) PutLine(out, line);
+  PutText(out, std::string_view(kBannerText.data(), kBannerText.size()));
 
   const platform::FolderResult opened = platform::OpenCurrentFolder();
   if (Failed(opened.failure)) {

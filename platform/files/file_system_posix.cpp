@@ -73,9 +73,11 @@ SysFailure LastError() { return FromErrno(errno); }
 SysFile FromFd(int fd) { return SysFile{fd}; }
 int Fd(SysFile file) { return static_cast<int>(file.native); }
 
+// openat, which the work inside an opened folder needs anyway: one C library function less
+// for the loader to bind.
 int OpenRetry(const char* path, int flags, mode_t mode) {
   int fd;
-  do fd = ::open(path, flags, mode);
+  do fd = ::openat(AT_FDCWD, path, flags, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
