@@ -18,7 +18,7 @@ namespace {
 [[noreturn]] void Stop(std::string_view why) {
   const platform::SysFile error = platform::StandardFile(2);
   if (platform::IsOpen(error)) platform::WriteAll(error, why.data(), why.size());
-  std::_Exit(kExitFailed);
+  std::_Exit(updater::kExitFailed);
 }
 
 [[noreturn]] void OutOfMemory() { Stop("trophix: out of memory\n"); }

@@ -18,6 +18,7 @@
 #include "testing/support.h"
 #include "testing/windows_programs.h"
 
+namespace updater {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,3 +159,4 @@ TEST_F(SameBytes, HelpAndVersion) {
 }
 
 }  // namespace
+}  // namespace updater
