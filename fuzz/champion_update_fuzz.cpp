@@ -24,6 +24,8 @@
 #include "fuzz_folder.h"
 #include "output.h"
 
+using namespace updater;
+
 namespace {
 
 std::string FileBytes(const std::string& name) {
@@ -38,18 +40,18 @@ void Check(bool ok) {
 // The bytes the new record's champion fields cover.
 std::vector<bool> Covered(const LayoutDesc& d) {
   std::vector<bool> covered(d.record_length, false);
-  const std::size_t score = d.score_kind == ScoreKind::ScaledScore ? 8 : 4;
+  const std::size_t score = d.score_kind == ScoreKind::kScaled ? 8 : 4;
   auto mark = [&](std::uint16_t at, std::size_t width) {
     if (at == kNoField) return;
     for (std::size_t i = 0; i < width; ++i) covered[at + i] = true;
   };
-  mark(d.MonthlyName, kNameWidth);
-  mark(d.MonthlyScore, score);
-  mark(d.MonthlyDate, kDateWidth);
-  mark(d.ZeroedWord, kZeroedWordWidth);
-  mark(d.AllTimeName, kNameWidth);
-  mark(d.AllTimeScore, score);
-  mark(d.AllTimeDate, kDateWidth);
+  mark(d.monthly_name, kNameWidth);
+  mark(d.monthly_score, score);
+  mark(d.monthly_date, kDateWidth);
+  mark(d.zeroed_word, kZeroedWordWidth);
+  mark(d.all_time_name, kNameWidth);
+  mark(d.all_time_score, score);
+  mark(d.all_time_date, kDateWidth);
   return covered;
 }
 

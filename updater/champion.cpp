@@ -5,39 +5,41 @@
 #include <cstring>
 #include <ctime>
 
+namespace updater {
+
 namespace {
 
 // The six layouts, in the order of ChampionLayout's numbers.
 constexpr std::array<LayoutDesc, 6> kLayouts{{
-    {.layout = ChampionLayout::SEVEN, .record_length = 1382, .score_kind = ScoreKind::ScaledScore,
-     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = 48,
-     .AllTimeName = 50, .AllTimeScore = 80, .AllTimeDate = 88},
-    {.layout = ChampionLayout::NINE, .record_length = 90, .score_kind = ScoreKind::ScaledScore,
-     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = kNoField,
-     .AllTimeName = 50, .AllTimeScore = 80, .AllTimeDate = kNoField},
-    {.layout = ChampionLayout::SN, .record_length = 82, .score_kind = ScoreKind::WholeScore,
-     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 34, .ZeroedWord = kNoField,
-     .AllTimeName = 46, .AllTimeScore = 76, .AllTimeDate = kNoField},
-    {.layout = ChampionLayout::DG, .record_length = 92, .score_kind = ScoreKind::ScaledScore,
-     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = 48,
-     .AllTimeName = 52, .AllTimeScore = 82, .AllTimeDate = kNoField},
-    {.layout = ChampionLayout::KT, .record_length = 1370, .score_kind = ScoreKind::ScaledScore,
-     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 38, .ZeroedWord = kNoField,
-     .AllTimeName = 48, .AllTimeScore = 78, .AllTimeDate = kNoField},
-    {.layout = ChampionLayout::JR, .record_length = 1374, .score_kind = ScoreKind::WholeScore,
-     .MonthlyName = 0, .MonthlyScore = 30, .MonthlyDate = 34, .ZeroedWord = 44,
-     .AllTimeName = 46, .AllTimeScore = 76, .AllTimeDate = 80},
+    {.layout = ChampionLayout::kScaled1382, .record_length = 1382, .score_kind = ScoreKind::kScaled,
+     .monthly_name = 0, .monthly_score = 30, .monthly_date = 38, .zeroed_word = 48,
+     .all_time_name = 50, .all_time_score = 80, .all_time_date = 88},
+    {.layout = ChampionLayout::kScaled90, .record_length = 90, .score_kind = ScoreKind::kScaled,
+     .monthly_name = 0, .monthly_score = 30, .monthly_date = 38, .zeroed_word = kNoField,
+     .all_time_name = 50, .all_time_score = 80, .all_time_date = kNoField},
+    {.layout = ChampionLayout::kWhole82, .record_length = 82, .score_kind = ScoreKind::kWhole,
+     .monthly_name = 0, .monthly_score = 30, .monthly_date = 34, .zeroed_word = kNoField,
+     .all_time_name = 46, .all_time_score = 76, .all_time_date = kNoField},
+    {.layout = ChampionLayout::kScaled92, .record_length = 92, .score_kind = ScoreKind::kScaled,
+     .monthly_name = 0, .monthly_score = 30, .monthly_date = 38, .zeroed_word = 48,
+     .all_time_name = 52, .all_time_score = 82, .all_time_date = kNoField},
+    {.layout = ChampionLayout::kScaled1370, .record_length = 1370, .score_kind = ScoreKind::kScaled,
+     .monthly_name = 0, .monthly_score = 30, .monthly_date = 38, .zeroed_word = kNoField,
+     .all_time_name = 48, .all_time_score = 78, .all_time_date = kNoField},
+    {.layout = ChampionLayout::kWhole1374, .record_length = 1374, .score_kind = ScoreKind::kWhole,
+     .monthly_name = 0, .monthly_score = 30, .monthly_date = 34, .zeroed_word = 44,
+     .all_time_name = 46, .all_time_score = 76, .all_time_date = 80},
 }};
 
 constexpr std::size_t ScoreWidth(ScoreKind kind) {
-  return kind == ScoreKind::ScaledScore ? 8 : 4;
+  return kind == ScoreKind::kScaled ? 8 : 4;
 }
 
 // Fields lie inside the record, in the given order, and never overlap.
 consteval bool LayoutIsSane(const LayoutDesc& d) {
   const std::size_t score = ScoreWidth(d.score_kind);
-  const uint16_t offsets[] = {d.MonthlyName,  d.MonthlyScore,  d.MonthlyDate, d.ZeroedWord,
-                              d.AllTimeName, d.AllTimeScore, d.AllTimeDate};
+  const std::uint16_t offsets[] = {d.monthly_name,  d.monthly_score,  d.monthly_date, d.zeroed_word,
+                              d.all_time_name, d.all_time_score, d.all_time_date};
   const std::size_t widths[] = {kNameWidth, score, kDateWidth, kZeroedWordWidth,
                                 kNameWidth, score, kDateWidth};
   std::size_t end = 0;
@@ -93,11 +95,11 @@ char* PutDecimal(char* at, long value) {
 
 namespace {
 
-void PutLittleEndian(uint8_t* at, uint64_t value, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+void PutLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void PutName(uint8_t* at, std::string_view name) {
+void PutName(std::uint8_t* at, std::string_view name) {
   const std::size_t n = name.size() < kNameWidth ? name.size() : kNameWidth;
   if (n > 0) std::memcpy(at, name.data(), n);  // an empty view may hold no pointer at all
   std::memset(at + n, ' ', kNameWidth - n);
@@ -185,16 +187,16 @@ double RoundHalfEven(double value) {
 
 }  // namespace
 
-bool StoreScore(ScoreKind kind, double value, int64_t* stored) {
-  if (kind == ScoreKind::WholeScore) {
+bool StoreScore(ScoreKind kind, double value, std::int64_t* stored) {
+  if (kind == ScoreKind::kWhole) {
     const double r = RoundHalfEven(value);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
-    *stored = static_cast<int64_t>(r);
+    *stored = static_cast<std::int64_t>(r);
     return true;
   }
   const double r = RoundHalfEven(value * 10000.0);
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return false;
-  *stored = static_cast<int64_t>(r);
+  *stored = static_cast<std::int64_t>(r);
   return true;
 }
 
@@ -224,23 +226,25 @@ ScoreCheck PrepareChampionValues(const LayoutDesc& desc, const ChampionArgs& arg
   values->monthly_name = TrimBlanks(MonthlyNameText(args));
   values->all_time_name = AllTimeNameText(args);
   if (!StoreScore(desc.score_kind, ReadScore(MonthlyScoreText(args)), &values->monthly_score)) {
-    return ScoreCheck::MonthlyOutOfRange;
+    return ScoreCheck::kMonthlyOutOfRange;
   }
   if (!StoreScore(desc.score_kind, ReadScore(AllTimeScoreText(args)), &values->all_time_score)) {
-    return ScoreCheck::AllTimeOutOfRange;
+    return ScoreCheck::kAllTimeOutOfRange;
   }
-  return ScoreCheck::Fits;
+  return ScoreCheck::kFits;
 }
 
 void SetChampionFields(const LayoutDesc& desc, const ChampionValues& values, std::string_view date,
-                       std::span<uint8_t> record) {
-  uint8_t* r = record.data();
+                       std::span<std::uint8_t> record) {
+  std::uint8_t* r = record.data();
   const std::size_t score = ScoreWidth(desc.score_kind);
-  PutName(r + desc.MonthlyName, values.monthly_name);
-  PutLittleEndian(r + desc.MonthlyScore, static_cast<uint64_t>(values.monthly_score), score);
-  PutName(r + desc.AllTimeName, values.all_time_name);
-  PutLittleEndian(r + desc.AllTimeScore, static_cast<uint64_t>(values.all_time_score), score);
-  std::memcpy(r + desc.MonthlyDate, date.data(), kDateWidth);
-  if (desc.AllTimeDate != kNoField) std::memcpy(r + desc.AllTimeDate, date.data(), kDateWidth);
-  if (desc.ZeroedWord != kNoField) PutLittleEndian(r + desc.ZeroedWord, 0, kZeroedWordWidth);
+  PutName(r + desc.monthly_name, values.monthly_name);
+  PutLittleEndian(r + desc.monthly_score, static_cast<std::uint64_t>(values.monthly_score), score);
+  PutName(r + desc.all_time_name, values.all_time_name);
+  PutLittleEndian(r + desc.all_time_score, static_cast<std::uint64_t>(values.all_time_score), score);
+  std::memcpy(r + desc.monthly_date, date.data(), kDateWidth);
+  if (desc.all_time_date != kNoField) std::memcpy(r + desc.all_time_date, date.data(), kDateWidth);
+  if (desc.zeroed_word != kNoField) PutLittleEndian(r + desc.zeroed_word, 0, kZeroedWordWidth);
 }
+
+}  // namespace updater

@@ -8,22 +8,26 @@
 #include <string>
 #include <string_view>
 
-// The six record layouts of the game family. What tells them apart is the record length, the
-// score kind and which of the optional fields (monthly date, zeroed word, all-time date)
-// the record has; see kLayouts in champion.cpp:
-//   SEVEN  1382 bytes, scaled scores, both dates and the zeroed word
-//   NINE     90 bytes, scaled scores, monthly date only
-//   SN       82 bytes, whole scores, monthly date only
-//   DG       92 bytes, scaled scores, monthly date and the zeroed word
-//   KT     1370 bytes, scaled scores, monthly date only, all-time name at 48
-//   JR     1374 bytes, whole scores, both dates and the zeroed word
-enum class ChampionLayout : uint8_t { SEVEN = 1, NINE = 2, SN = 3, DG = 4, KT = 5, JR = 6 };
+namespace updater {
 
-// ScaledScore: signed 64-bit, score x 10,000. WholeScore: signed 32-bit, whole score.
-enum class ScoreKind : uint8_t { ScaledScore, WholeScore };
+// The six record layouts of the game family, each named by its score kind and record
+// length, which no two share. What else tells them apart is which of the optional fields
+// (monthly date, zeroed word, all-time date) the record has; see kLayouts in champion.cpp.
+// The family's own names of the layouts are in the second column.
+enum class ChampionLayout : std::uint8_t {
+  kScaled1382 = 1,  // SEVEN  scaled scores, both dates and the zeroed word
+  kScaled90 = 2,    // NINE   scaled scores, monthly date only
+  kWhole82 = 3,     // SN     whole scores, monthly date only
+  kScaled92 = 4,    // DG     scaled scores, monthly date and the zeroed word
+  kScaled1370 = 5,  // KT     scaled scores, monthly date only, all-time name at 48
+  kWhole1374 = 6,   // JR     whole scores, both dates and the zeroed word
+};
+
+// kScaled: signed 64-bit, score x 10,000. kWhole: signed 32-bit, whole score.
+enum class ScoreKind : std::uint8_t { kScaled, kWhole };
 
 // Offset of a field the layout does not have.
-inline constexpr uint16_t kNoField = 0xFFFF;
+inline constexpr std::uint16_t kNoField = 0xFFFF;
 
 inline constexpr std::size_t kNameWidth = 30;  // name text, blank-filled, no terminator
 inline constexpr std::size_t kDateWidth = 10;  // MM-DD-YYYY
@@ -35,15 +39,15 @@ inline constexpr std::size_t kMaxRecordLength = 1382;
 // little-endian and the fields are packed.
 struct LayoutDesc {
   ChampionLayout layout;
-  uint16_t record_length;
+  std::uint16_t record_length;
   ScoreKind score_kind;
-  uint16_t MonthlyName;
-  uint16_t MonthlyScore;
-  uint16_t MonthlyDate;
-  uint16_t ZeroedWord;
-  uint16_t AllTimeName;
-  uint16_t AllTimeScore;
-  uint16_t AllTimeDate;
+  std::uint16_t monthly_name;
+  std::uint16_t monthly_score;
+  std::uint16_t monthly_date;
+  std::uint16_t zeroed_word;
+  std::uint16_t all_time_name;
+  std::uint16_t all_time_score;
+  std::uint16_t all_time_date;
 };
 
 const LayoutDesc& LayoutOf(ChampionLayout layout);
@@ -66,7 +70,7 @@ double ReadScore(std::string_view text);
 
 // The value as stored in a field of the given kind, rounded half to even.
 // False when it does not fit the field (or is not finite).
-[[nodiscard]] bool StoreScore(ScoreKind kind, double value, int64_t* stored);
+[[nodiscard]] bool StoreScore(ScoreKind kind, double value, std::int64_t* stored);
 
 // Writes `value` in decimal at `at`; returns the end. Room for 21 characters is enough.
 char* PutDecimal(char* at, long value);
@@ -80,12 +84,12 @@ std::string TodayText();
 // The four values a new record carries, ready to be laid into the buffer.
 struct ChampionValues {
   std::string_view monthly_name;   // trimmed of blanks
-  int64_t monthly_score = 0;
+  std::int64_t monthly_score = 0;
   std::string_view all_time_name;  // as typed
-  int64_t all_time_score = 0;
+  std::int64_t all_time_score = 0;
 };
 
-enum class ScoreCheck : uint8_t { Fits, MonthlyOutOfRange, AllTimeOutOfRange };
+enum class ScoreCheck : std::uint8_t { kFits, kMonthlyOutOfRange, kAllTimeOutOfRange };
 
 // Reads both scores of the tail for the layout's score kind.
 [[nodiscard]] ScoreCheck PrepareChampionValues(const LayoutDesc& desc, const ChampionArgs& args,
@@ -93,4 +97,6 @@ enum class ScoreCheck : uint8_t { Fits, MonthlyOutOfRange, AllTimeOutOfRange };
 
 // Sets the champion fields of `record` (exactly desc.record_length bytes); all other bytes stay.
 void SetChampionFields(const LayoutDesc& desc, const ChampionValues& values, std::string_view date,
-                       std::span<uint8_t> record);
+                       std::span<std::uint8_t> record);
+
+}  // namespace updater

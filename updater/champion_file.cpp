@@ -5,6 +5,8 @@
 
 #include "platform/files/file_system.h"
 
+namespace updater {
+
 // The order of the replace: the new record goes to a uniquely named file beside the champion
 // file and reaches the disk first; the backup name then gets the old file (a hard link, so it
 // keeps owner, mode and times; a flushed copy where links are refused); one rename puts the
@@ -80,7 +82,7 @@ SysFailure CopyToBackup(SysFolder dir, const std::string& champion, const std::s
     return to.failure;
   }
   SysFailure failure;
-  std::array<uint8_t, 16384> block;
+  std::array<std::uint8_t, 16384> block;
   for (;;) {
     const platform::CountResult got = platform::ReadAll(from.file, block.data(), block.size());
     failure = got.failure;
@@ -108,8 +110,8 @@ UpdateResult Failed(UpdateResult result, UpdateStep step, SysFailure error) {
 // Removes the temporary file after a failure; notes it when even that fails.
 void DropTemp(SysFolder dir, UpdateResult* result) {
   const SysFailure failure = platform::RemoveAt(dir, result->temp_name);
-  if (Failed(failure) && result->undo == UndoFailure::None) {
-    result->undo = UndoFailure::TempLeft;
+  if (Failed(failure) && result->undo == UndoFailure::kNone) {
+    result->undo = UndoFailure::kTempLeft;
     result->undo_error = failure;
   }
 }
@@ -143,8 +145,8 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
                      const std::vector<std::string>& leftovers, const ChampionValues& values, Output& out) {
   UpdateResult result;
   const platform::OpenResult old_file = platform::OpenAt(dir, champion, platform::kOpenRead);
-  if (Failed(old_file.failure)) return Failed(result, UpdateStep::ReadOld, old_file.failure);
-  std::array<uint8_t, kMaxRecordLength> record{};
+  if (Failed(old_file.failure)) return Failed(result, UpdateStep::kReadOld, old_file.failure);
+  std::array<std::uint8_t, kMaxRecordLength> record{};
   const platform::InfoResult facts = platform::OpenFileInfo(old_file.file);
   const platform::FileInfo& old = facts.info;
   SysFailure failure = facts.failure;
@@ -153,7 +155,7 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
   if (!Failed(failure)) failure = platform::ReadAll(old_file.file, record.data(), desc.record_length).failure;
   if (!Failed(failure)) RemoveLeftovers(dir, leftovers, old_file.file);
   platform::Close(old_file.file);  // read only: nothing to lose
-  if (Failed(failure)) return Failed(result, UpdateStep::ReadOld, failure);
+  if (Failed(failure)) return Failed(result, UpdateStep::kReadOld, failure);
 
   SetChampionFields(desc, values, TodayText(), std::span(record.data(), desc.record_length));
 
@@ -165,22 +167,22 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
   failure = CreateTemp(dir, &result.temp_name, &temp);
   if (Failed(failure)) {
     result.temp_name.clear();
-    return Failed(result, UpdateStep::CreateTemp, failure);
+    return Failed(result, UpdateStep::kCreateTemp, failure);
   }
-  UpdateStep step = UpdateStep::WriteTemp;
+  UpdateStep step = UpdateStep::kWriteTemp;
   failure = WriteWhole(temp, record.data(), desc.record_length);
   if (!Failed(failure)) {
-    step = UpdateStep::SetOwner;
+    step = UpdateStep::kSetOwner;
     failure = TakeOver(temp, old, false);
   }
   if (!Failed(failure)) {
-    step = UpdateStep::WriteTemp;
+    step = UpdateStep::kWriteTemp;
     failure = SyncAndClose(temp);
   } else {
     platform::Close(temp);
   }
   if (Failed(failure)) {
-    if (step == UpdateStep::SetOwner) result.owner_refusal = platform::ExplainOwnerRefusal(failure, old);
+    if (step == UpdateStep::kSetOwner) result.owner_refusal = platform::ExplainOwnerRefusal(failure, old);
     DropTemp(dir, &result);
     return Failed(result, step, failure);
   }
@@ -190,18 +192,18 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
     if (platform::LinkRefused(failure)) failure = CopyToBackup(dir, champion, backup, old);
     if (Failed(failure)) {
       DropTemp(dir, &result);
-      return Failed(result, UpdateStep::MakeBackup, failure);
+      return Failed(result, UpdateStep::kMakeBackup, failure);
     }
   }
 
   failure = platform::RenameAt(dir, result.temp_name, champion);
   if (Failed(failure)) {
     if (const SysFailure undo = platform::RemoveAt(dir, backup); Failed(undo)) {
-      result.undo = UndoFailure::BackupLeft;
+      result.undo = UndoFailure::kBackupLeft;
       result.undo_error = undo;
     }
     DropTemp(dir, &result);
-    return Failed(result, UpdateStep::Replace, failure);
+    return Failed(result, UpdateStep::kReplace, failure);
   }
 
   failure = platform::SyncOpenFolder(dir);
@@ -209,12 +211,12 @@ UpdateResult Replace(SysFolder dir, const LayoutDesc& desc, const std::string& c
     // The renames may not last: put the old file back under its name, which also takes the
     // backup name away again.
     if (const SysFailure undo = platform::RenameAt(dir, backup, champion); Failed(undo)) {
-      result.undo = UndoFailure::NewRecordKept;
+      result.undo = UndoFailure::kNewRecordKept;
       result.undo_error = undo;
     } else {
       platform::SyncOpenFolder(dir);
     }
-    return Failed(result, UpdateStep::SyncFolder, failure);
+    return Failed(result, UpdateStep::kSyncFolder, failure);
   }
   return result;
 }
@@ -237,3 +239,5 @@ UpdateResult UpdateChampionFile(SysFolder folder, ChampionLayout layout, const s
                                 const ChampionValues& values, Output& out) {
   return Replace(folder, LayoutOf(layout), champion, backup, leftovers, values, out);
 }
+
+}  // namespace updater

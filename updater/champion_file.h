@@ -9,26 +9,28 @@
 #include "output.h"
 #include "platform/files/file_system.h"
 
-// The step that failed; None after a complete update.
-enum class UpdateStep : uint8_t {
-  None,
-  ReadOld,      // the champion file
-  CreateTemp,   // the new file, under its temporary name
-  WriteTemp,
-  SetOwner,     // owner and mode of the old file onto the new one
-  MakeBackup,   // hard link or copy of the old file under the backup name
-  Replace,      // rename of the new file over the champion file
-  SyncFolder,
+namespace updater {
+
+// The step that failed; kNone after a complete update.
+enum class UpdateStep : std::uint8_t {
+  kNone,
+  kReadOld,     // the champion file
+  kCreateTemp,  // the new file, under its temporary name
+  kWriteTemp,
+  kSetOwner,    // owner and mode of the old file onto the new one
+  kMakeBackup,  // hard link or copy of the old file under the backup name
+  kReplace,     // rename of the new file over the champion file
+  kSyncFolder,
 };
 
 // What an undo step left behind when it failed too.
-enum class UndoFailure : uint8_t { None, TempLeft, BackupLeft, NewRecordKept };
+enum class UndoFailure : std::uint8_t { kNone, kTempLeft, kBackupLeft, kNewRecordKept };
 
 struct UpdateResult {
-  UpdateStep failed = UpdateStep::None;
+  UpdateStep failed = UpdateStep::kNone;
   platform::SysFailure error;  // the failing call's
   std::string temp_name;       // the temporary file's name, once created
-  UndoFailure undo = UndoFailure::None;
+  UndoFailure undo = UndoFailure::kNone;
   platform::SysFailure undo_error;
   platform::OwnerRefusal owner_refusal;  // why, when SetOwner failed
 };
@@ -47,3 +49,5 @@ bool IsTemporaryName(std::string_view name);
 UpdateResult UpdateChampionFile(platform::SysFolder folder, ChampionLayout layout, const std::string& champion,
                                 const std::string& backup, const std::vector<std::string>& leftovers,
                                 const ChampionValues& values, Output& out);
+
+}  // namespace updater

@@ -6,28 +6,30 @@
 #include "champion_file.h"
 #include "platform/files/file_system.h"
 
+namespace updater {
+
 namespace {
 
 constexpr std::array<GameTableEntry, 19> kGameTable{{
-    {"MIDSTRID.CHP", "Mid-Stride", ChampionLayout::NINE},
-    {"DUO-DECK.CHP", "Duo-Deck Poker", ChampionLayout::NINE},
-    {"PALEHARB.CHP", "The Pale Harbor Card Game", ChampionLayout::NINE},
-    {"NOGGINS.CHP", "Nimble Noggins", ChampionLayout::NINE},
-    {"VERSRAIN.CHP", "Verse Rain", ChampionLayout::NINE},
-    {"RIDDLE.CHP", "The Riddle Foundry", ChampionLayout::NINE},
-    {"CRATEPKR.CHP", "Crate Poker", ChampionLayout::NINE},
-    {"SOLGROVE.CHP", "Sol-Grove", ChampionLayout::SEVEN},
-    {"REEFSOL.CHP", "Reef Solitaire", ChampionLayout::SEVEN},
-    {"CRWNFALL.CHP", "Crown Fall", ChampionLayout::NINE},
-    {"SNARLER.CHP", "Snarler", ChampionLayout::SN},
-    {"DOUBLESG.CHP", "Double SolGrove", ChampionLayout::DG},
-    {"SWAPPOKE.CHP", "Four Card Swap Poker", ChampionLayout::NINE},
-    {"KETCH.CHP", "Ketch", ChampionLayout::KT},
-    {"BRIMVALE.CHP", "Brimvale Hoard", ChampionLayout::SEVEN},
-    {"ATOPTRIM.CHP", "Atop The Rim", ChampionLayout::SEVEN},
-    {"STRETCHF.CHP", "Stretch Fortune", ChampionLayout::SEVEN},
-    {"PAIRFIND.CHP", "Pair-Find", ChampionLayout::SEVEN},
-    {"JESTREVL.CHP", "Jester's Revels", ChampionLayout::JR},
+    {"MIDSTRID.CHP", "Mid-Stride", ChampionLayout::kScaled90},
+    {"DUO-DECK.CHP", "Duo-Deck Poker", ChampionLayout::kScaled90},
+    {"PALEHARB.CHP", "The Pale Harbor Card Game", ChampionLayout::kScaled90},
+    {"NOGGINS.CHP", "Nimble Noggins", ChampionLayout::kScaled90},
+    {"VERSRAIN.CHP", "Verse Rain", ChampionLayout::kScaled90},
+    {"RIDDLE.CHP", "The Riddle Foundry", ChampionLayout::kScaled90},
+    {"CRATEPKR.CHP", "Crate Poker", ChampionLayout::kScaled90},
+    {"SOLGROVE.CHP", "Sol-Grove", ChampionLayout::kScaled1382},
+    {"REEFSOL.CHP", "Reef Solitaire", ChampionLayout::kScaled1382},
+    {"CRWNFALL.CHP", "Crown Fall", ChampionLayout::kScaled90},
+    {"SNARLER.CHP", "Snarler", ChampionLayout::kWhole82},
+    {"DOUBLESG.CHP", "Double SolGrove", ChampionLayout::kScaled92},
+    {"SWAPPOKE.CHP", "Four Card Swap Poker", ChampionLayout::kScaled90},
+    {"KETCH.CHP", "Ketch", ChampionLayout::kScaled1370},
+    {"BRIMVALE.CHP", "Brimvale Hoard", ChampionLayout::kScaled1382},
+    {"ATOPTRIM.CHP", "Atop The Rim", ChampionLayout::kScaled1382},
+    {"STRETCHF.CHP", "Stretch Fortune", ChampionLayout::kScaled1382},
+    {"PAIRFIND.CHP", "Pair-Find", ChampionLayout::kScaled1382},
+    {"JESTREVL.CHP", "Jester's Revels", ChampionLayout::kWhole1374},
 }};
 
 constexpr std::string_view kDoubleRule =
@@ -54,6 +56,27 @@ constexpr std::array<std::string_view, 16> kBanner{{
     "        Which means 'Name, Score, Name, Score' separated by commas.",
     kDoubleRule,
 }};
+
+// The banner with its line ends, joined at compile time: the program's own printable text,
+// written as it is in one piece (PutLine would look at every byte of it).
+constexpr std::size_t BannerSize() {
+  std::size_t size = 0;
+  for (std::string_view line : kBanner) size += line.size() + 2;
+  return size;
+}
+
+constexpr std::array<char, BannerSize()> JoinBanner() {
+  std::array<char, BannerSize()> text{};
+  std::size_t at = 0;
+  for (std::string_view line : kBanner) {
+    for (char c : line) text[at++] = c;
+    text[at++] = '\r';
+    text[at++] = '\n';
+  }
+  return text;
+}
+
+constexpr std::array<char, BannerSize()> kBannerText = JoinBanner();
 
 // Light grey on black, clear, cursor home; and back to the terminal's own colours at the end.
 constexpr std::string_view kClearScreen = "\x1b[0;37;40m\x1b[2J\x1b[H";
@@ -89,16 +112,16 @@ void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
                 const std::string& backup) {
   std::string what;
   switch (r.failed) {
-    case UpdateStep::ReadOld: what = "Cannot read " + champion; break;
-    case UpdateStep::CreateTemp: what = "Cannot create a new file beside " + champion; break;
-    case UpdateStep::WriteTemp: what = "Cannot write " + r.temp_name; break;
-    case UpdateStep::SetOwner:
+    case UpdateStep::kReadOld: what = "Cannot read " + champion; break;
+    case UpdateStep::kCreateTemp: what = "Cannot create a new file beside " + champion; break;
+    case UpdateStep::kWriteTemp: what = "Cannot write " + r.temp_name; break;
+    case UpdateStep::kSetOwner:
       what = "Cannot give " + r.temp_name + " the owner and mode of " + champion;
       break;
-    case UpdateStep::MakeBackup: what = "Cannot make the backup " + backup; break;
-    case UpdateStep::Replace: what = "Cannot rename " + r.temp_name + " to " + champion; break;
-    case UpdateStep::SyncFolder: what = "Cannot flush the folder holding " + champion; break;
-    case UpdateStep::None: break;
+    case UpdateStep::kMakeBackup: what = "Cannot make the backup " + backup; break;
+    case UpdateStep::kReplace: what = "Cannot rename " + r.temp_name + " to " + champion; break;
+    case UpdateStep::kSyncFolder: what = "Cannot flush the folder holding " + champion; break;
+    case UpdateStep::kNone: break;
   }
   PutLine(out, what + ": " + ReasonOf(r.error));
   const platform::OwnerRefusal& refusal = r.owner_refusal;
@@ -117,18 +140,18 @@ void PutFailure(Output& out, const UpdateResult& r, const std::string& champion,
   }
   const std::string undo_reason = ReasonOf(r.undo_error);
   switch (r.undo) {
-    case UndoFailure::None:
+    case UndoFailure::kNone:
       PutLine(out, champion + " is unchanged; no backup was made.");
       break;
-    case UndoFailure::TempLeft:
+    case UndoFailure::kTempLeft:
       PutLine(out, champion + " is unchanged; no backup was made.");
       PutLine(out, "Cannot remove " + r.temp_name + ": " + undo_reason);
       break;
-    case UndoFailure::BackupLeft:
+    case UndoFailure::kBackupLeft:
       PutLine(out, champion + " is unchanged.");
       PutLine(out, "Cannot remove " + backup + ": " + undo_reason);
       break;
-    case UndoFailure::NewRecordKept:
+    case UndoFailure::kNewRecordKept:
       PutLine(out, "Cannot put " + backup + " back as " + champion + ": " + undo_reason);
       PutLine(out, champion + " holds the new record and " + backup + " the old file.");
       break;
@@ -157,7 +180,10 @@ const GameTableEntry* FindGame(std::string_view name) {
 }
 
 std::string MakeCommandTail(int argc, const char* const* argv) {
+  std::size_t size = 0;
+  for (int i = 1; i < argc; ++i) size += std::string_view(argv[i]).size() + 1;
   std::string tail;
+  tail.reserve(size);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
@@ -284,9 +310,9 @@ int RunInFolder(platform::SysFolder folder, std::string_view tail, bool terminal
 
   ChampionValues values;
   const ScoreCheck check = PrepareChampionValues(LayoutOf(game->layout), args, &values);
-  if (check != ScoreCheck::Fits) {
+  if (check != ScoreCheck::kFits) {
     std::string_view score =
-        check == ScoreCheck::MonthlyOutOfRange ? MonthlyScoreText(args) : AllTimeScoreText(args);
+        check == ScoreCheck::kMonthlyOutOfRange ? MonthlyScoreText(args) : AllTimeScoreText(args);
     while (!score.empty() && (score.front() == ' ' || score.front() == '\t')) score.remove_prefix(1);
     while (!score.empty() && score.back() == ' ') score.remove_suffix(1);
     PutLine(out, "Score out of range: " + std::string(score));
@@ -298,7 +324,7 @@ int RunInFolder(platform::SysFolder folder, std::string_view tail, bool terminal
   PutLine(out, "");
   const UpdateResult result =
       UpdateChampionFile(folder, game->layout, scan.champion, scan.backup, scan.leftovers, values, out);
-  if (result.failed != UpdateStep::None) {
+  if (result.failed != UpdateStep::kNone) {
     PutFailure(out, result, scan.champion, scan.backup);
     return Finish(out, terminal, kExitFailed);
   }
@@ -312,7 +338,7 @@ int RunInFolder(platform::SysFolder folder, std::string_view tail, bool terminal
 // folder waits for this one, then finds its backup, so what each run says is true.
 int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   if (terminal) PutText(out, kClearScreen);
-  for (std::string_view line : kBanner) PutLine(out, line);
+  PutText(out, std::string_view(kBannerText.data(), kBannerText.size()));
 
   const platform::FolderResult opened = platform::OpenCurrentFolder();
   if (Failed(opened.failure)) {
@@ -340,3 +366,5 @@ int RunTrophix(std::string_view tail, bool terminal, Output& out) {
   platform::CloseFolder(opened.folder);
   return status;
 }
+
+}  // namespace updater

@@ -11,6 +11,8 @@
 #include "output.h"
 #include "platform/files/file_system.h"
 
+namespace updater {
+
 struct GameTableEntry {
   std::string_view file_name;  // 8.3, upper case
   std::string_view title;
@@ -61,3 +63,5 @@ inline constexpr int kFolderWaitMilliseconds = 3000;
 // One run in the current folder. `terminal`: standard output is a terminal, so the screen is
 // cleared first. Writes everything to `out` (flushed) and returns the exit status.
 int RunTrophix(std::string_view tail, bool terminal, Output& out);
+
+}  // namespace updater

@@ -30,14 +30,14 @@ constexpr std::string_view kVersion = "trophix (brimvale-tools) " BRIMVALE_VERSI
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tail = MakeCommandTail(argc, argv);
+  const std::string tail = updater::MakeCommandTail(argc, argv);
   // Any other tail, "--help, 1, x, 2" included, is a champion line.
   if (tail == "--help" || tail == "--version") {
-    Output out;
-    PutText(out, tail == "--help" ? kHelp : kVersion);
-    return FlushOutput(out) ? kExitOk : kExitOutputLost;
+    updater::Output out;
+    updater::PutText(out, tail == "--help" ? kHelp : kVersion);
+    return updater::FlushOutput(out) ? updater::kExitOk : updater::kExitOutputLost;
   }
-  Output out;
+  updater::Output out;
   out.pending.reserve(4096);  // the whole run's lines fit: one allocation
-  return RunTrophix(tail, platform::StandardOutputIsTerminal(), out);
+  return updater::RunTrophix(tail, platform::StandardOutputIsTerminal(), out);
 }

@@ -4,6 +4,8 @@
 
 #include "common/visible_text.h"
 
+namespace updater {
+
 void PutText(Output& out, std::string_view text) { out.pending.append(text); }
 
 void PutLine(Output& out, std::string_view text) {
@@ -20,3 +22,5 @@ bool FlushOutput(Output& out) {
   out.pending.clear();
   return !out.failed;
 }
+
+}  // namespace updater

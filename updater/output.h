@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace updater {
+
 struct Output {
   int fd = 1;
   std::string pending;
@@ -17,3 +19,5 @@ void PutText(Output& out, std::string_view text);
 void PutLine(Output& out, std::string_view text);
 // Writes what is pending. False (and out.failed set) when the write failed.
 bool FlushOutput(Output& out);
+
+}  // namespace updater

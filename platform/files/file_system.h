@@ -88,6 +88,14 @@ enum OpenFlags : unsigned {
   // OpenAt only: to judge a file and maybe remove it (RemoveOpened). Windows: with the
   // right to delete and sharing nothing, so it fails while any program has the file open.
   kOpenToRemove = 1u << 3,
+  // OpenAt only: the entry itself, whatever it is (a link, a folder, a pipe, a device),
+  // opened for no reading or writing, to judge it (OpenFileInfo, FollowLink) before anything
+  // is opened for real. POSIX O_PATH; Windows no access to the data, sharing everything but
+  // deleting, so that while it is held the name keeps naming it.
+  kOpenToJudge = 1u << 4,
+  // OpenAt only, Windows: shared for reading and writing with other programs, as DOS's
+  // compatibility mode was (bh_setup's file services). Nothing on POSIX.
+  kOpenShared = 1u << 5,
 };
 
 struct OpenResult {
@@ -97,14 +105,9 @@ struct OpenResult {
 
 // `flags` from OpenFlags. A new file gets read and write for everybody, less the umask.
 OpenResult OpenPath(const std::string& path, unsigned flags);
-// Creates a file of its own beside `target` (its name ends up in `temp_path`), readable and
-// writable by the owner only. The program holds it until it closes it: RemoveStaleTemps
-// leaves a held one alone.
+// Creates a file of its own beside `target` (its name ends up in `temp_path`) as
+// CreateTempAt does in the target's folder.
 OpenResult CreateTempBeside(const std::string& target, std::string& temp_path);
-// Removes the files CreateTempBeside made for `target` that no running program holds any
-// more (left by a save that was killed): only this user's regular files with such a name.
-// Failures are ignored; a file that stays does no harm.
-void RemoveStaleTemps(const std::string& target);
 // The file is released even when closing reports a failure.
 SysFailure Close(SysFile file);
 
@@ -127,10 +130,6 @@ PositionResult SeekTo(SysFile file, std::uint64_t position);
 PositionResult CurrentPosition(SysFile file);
 SysFailure Truncate(SysFile file, std::uint64_t length);
 SysFailure Sync(SysFile file);
-// Flushes the folder's entries (a rename in it) to the disk; a file system that cannot flush
-// a folder is no failure.
-SysFailure SyncFolder(const std::string& path);
-
 SysFailure Rename(const std::string& from, const std::string& to);
 SysFailure Remove(const std::string& path);
 
@@ -160,6 +159,10 @@ struct FileInfo {
   FileTime modified;
 };
 
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 struct InfoResult {
   FileInfo info;
   SysFailure failure;
@@ -167,10 +170,12 @@ struct InfoResult {
 
 InfoResult PathInfo(const std::string& path);  // follows links: never kLink
 InfoResult LinkInfo(const std::string& path);  // the name itself
+// Of an open file, or of a link opened itself (kOpenToJudge): then kind is kLink and owner
+// its owner (on Windows as FileInfo says).
 InfoResult OpenFileInfo(SysFile file);
-// A link (LinkInfo) the file services may follow: one owned by the user running the
-// program or by the system's administrator (root). Another user's link could lead a save
-// onto any file this user may write.
+// A link (OpenFileInfo of the link opened itself) the file services may follow: one owned by
+// the user running the program or by the system's administrator (root). Another user's link
+// could lead a save onto any file this user may write.
 bool MayFollowLink(const FileInfo& link);
 
 struct PathResult {
@@ -191,14 +196,31 @@ inline constexpr char kFolderSeparator = '\\';
 #else
 inline constexpr char kFolderSeparator = '/';
 #endif
-// Whether this process may write the file, by its effective user.
-SysFailure CheckWritable(const std::string& path);
-// Gives `file` the owner and group of `from` where the system lets this process (root) and
-// they are not the process's own already; otherwise nothing.
+// Whether this process can give a new file of its own the owner and group of `old`, so that
+// a file replaced by a new one keeps who may read it: root can; any other user only for a
+// file that is his own and has one of his groups. Windows: always (a new file takes the
+// security of its folder; there is no owner or group to give).
+bool MayCopyOwner(const FileInfo& old);
+// Gives `file`, this process's new file, the owner and group of `from` as far as
+// MayCopyOwner allows (root both, another user the group), where they differ.
 SysFailure CopyOwner(SysFile file, const FileInfo& from);
 SysFailure SetPermissions(SysFile file, std::uint32_t permissions);
 // The permission bits a new data file gets: 0644 less the umask.
 std::uint32_t NewFilePermissions();
+
+// ---- Users and groups, for who may read a saved file ---------------------------------------
+// POSIX user and group numbers. Windows has none: ThisUser() is FileInfo's owner of this
+// user's files, every file and folder is this user's, and every user may read it.
+std::uint32_t ThisUser();
+// The group a new file of this user gets where its folder gives none (not set-gid).
+std::uint32_t ThisUsersGroup();
+bool InThisUsersGroups(std::uint32_t group);
+// Whether `user` may read a file of that owner, group and permission bits: root may; the
+// owner by the owner's bits, a member of the group (the system's user and group database)
+// by the group's, anybody else by the others'.
+bool UserMayRead(std::uint32_t user, const FileInfo& file);
+// The user's name for a message (/etc/passwd), or the number.
+std::string UserName(std::uint32_t user);
 
 struct FolderList {
   void* native = nullptr;
@@ -248,9 +270,46 @@ FolderResult OpenCurrentFolder();
 // The folder `leaf` in `folder`; a link there fails (kLinkLoop on POSIX, kNotFolder where
 // the system says so), a file fails with kNotFolder.
 FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf);
+// A folder by its path, links on the way followed: a folder bh_setup's name walk found.
+FolderResult OpenFolderPath(const std::string& path);
 void CloseFolder(SysFolder folder);
 // Lists an opened folder: the folder itself, whatever its path now names.
 FolderListResult ListOpenFolder(SysFolder folder);
+// The opened folder's own facts (owner, group, permission bits with set-gid).
+InfoResult OpenFolderInfo(SysFolder folder);
+// Where the opened folder is now, for a message ("/srv/bbs/brimvale"); empty when the
+// system does not say.
+std::string PathOfFolder(SysFolder folder);
+// Whether this process may make files in the opened folder.
+SysFailure CheckFolderWritable(SysFolder folder);
+
+// Where a link leads: the folder named by its text, opened (links on the way followed), and
+// the text's last part, which is to be judged in turn (it may be another link).
+struct LinkTarget {
+  SysFolder folder;
+  std::string leaf;
+  SysFailure failure;  // kNotFound: the link leads nowhere
+};
+// `link` is the link `leaf` of `folder`, opened itself (kOpenToJudge) and judged: what it
+// leads to is decided on that opened link, never on a second look at the name. POSIX reads
+// the opened link's text. Windows: the held link keeps its name from being changed while the
+// name is followed, and gives the file the whole chain leads to.
+LinkTarget FollowLink(SysFolder folder, const std::string& leaf, SysFile link);
+
+// A temporary file in `folder` for a save of `leaf`, named ".LEAF.brimvale-XXXXXXXX.tmp"
+// (its name in `temp_leaf`), a name no sysop gives a file; readable and writable by its owner
+// only and held until it is closed, so that RemoveStaleTempsAt leaves it alone. POSIX: an
+// exclusive flock. Windows: its handle, which shares everything (it can be renamed while
+// open), while the clean-up opens sharing nothing.
+OpenResult CreateTempAt(SysFolder folder, const std::string& leaf, std::string& temp_leaf);
+// Whether `name` is a temporary file name CreateTempAt gives for `leaf`.
+bool IsTempNameFor(std::string_view name, std::string_view leaf);
+// Removes the temporary files of `leaf` in `folder` that no running program holds (left by a
+// killed save): names of exactly CreateTempAt's shape, each opened without following a link
+// and judged on what was opened (this user's plain file with one name, its hold free), and
+// removed only while its name still names it (RemoveOpened). Failures are ignored; a file
+// that stays does no harm.
+void RemoveStaleTempsAt(SysFolder folder, const std::string& leaf);
 
 // `leaf` in `folder`, `flags` from OpenFlags. The leaf is never followed when it is a link:
 // POSIX fails with kLinkLoop; Windows opens the link itself, which OpenFileInfo tells as
@@ -261,8 +320,10 @@ FolderListResult ListOpenFolder(SysFolder folder);
 OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions = 0600);
 // A hard link `to` of the file `from`, both in `folder`; never through a link.
 SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& to);
-// Renames `from` to `to` in `folder`, replacing `to`. Windows: written through to the disk
-// when it returns, which is what POSIX gets from SyncOpenFolder.
+// Renames `from` to `to` in `folder`, replacing `to` (a link there is replaced, never
+// followed). Windows: written through to the disk when it returns, which is what POSIX gets
+// from SyncOpenFolder; a `to` another program holds open is a sharing violation, not the
+// access denied Windows says.
 SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to);
 SysFailure RemoveAt(SysFolder folder, const std::string& leaf);
 // Removes `leaf` from `folder` only while it names `file` (opened there with kOpenToRemove):
@@ -279,7 +340,7 @@ SysFailure RemoveOpened(SysFolder folder, const std::string& leaf, SysFile file)
 // and file number (a folder handle cannot be locked without keeping others out of it).
 SysFailure LockFolder(SysFolder folder, int wait_milliseconds);
 // Flushes the folder's entries (renames in it) to the disk; a file system that cannot flush
-// a folder is no failure (as SyncFolder). Windows: nothing to do (RenameAt wrote through).
+// a folder is no failure. Windows: nothing to do (RenameAt wrote through).
 SysFailure SyncOpenFolder(SysFolder folder);
 // Takes an advisory lock on the open file without waiting: kWouldBlock while another program
 // holds it. The lock goes with the last handle on the file, however its program ends; the

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <stdio.h>  // renameat
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/temp_name.h"
 
 namespace platform {
 namespace {
@@ -71,9 +73,11 @@ SysFailure LastError() { return FromErrno(errno); }
 SysFile FromFd(int fd) { return SysFile{fd}; }
 int Fd(SysFile file) { return static_cast<int>(file.native); }
 
+// openat, which the work inside an opened folder needs anyway: one C library function less
+// for the loader to bind.
 int OpenRetry(const char* path, int flags, mode_t mode) {
   int fd;
-  do fd = ::open(path, flags, mode);
+  do fd = ::openat(AT_FDCWD, path, flags, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -139,66 +143,26 @@ OpenResult OpenPath(const std::string& path, unsigned flags) {
   return r;
 }
 
-// ".NAME.XXXXXX" beside NAME: the folder part with a slash, and the name.
-std::string TempPrefix(const std::string& target, std::string& folder) {
-  std::size_t slash = target.rfind('/');
-  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-  folder = target.substr(0, leaf);
-  return "." + target.substr(leaf) + ".";
+// The target's folder (empty for the current one) and its last part.
+void SplitPath(const std::string& target, std::string& folder, std::string& leaf) {
+  const std::size_t slash = target.rfind('/');
+  folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  leaf = slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
-constexpr std::size_t kTempSuffix = 6;  // mkostemp's XXXXXX
-
-// A temporary file is held with an exclusive flock for as long as its program has it open;
-// the kernel lets go when the program ends, however it ends. A temporary file whose lock
-// can be taken is therefore stale.
 OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
-  std::string folder;
-  const std::string prefix = TempPrefix(target, folder);
+  std::string folder, leaf, temp_leaf;
+  SplitPath(target, folder, leaf);
   OpenResult r;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    temp_path = folder + prefix + std::string(kTempSuffix, 'X');
-    int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);
-    if (fd < 0) {
-      r.failure = LastError();
-      return r;
-    }
-    // Blocks only while another save's clean-up holds the new file for its unlink.
-    int locked;
-    do locked = ::flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
-      // Another save took it for a stale one between its creation and the lock.
-      ::close(fd);
-      continue;
-    }
-    r.file = FromFd(fd);
+  FolderResult opened = OpenFolderPath(folder.empty() ? "." : folder);
+  if (Failed(opened.failure)) {
+    r.failure = opened.failure;
     return r;
   }
-  r.failure = FromErrno(EEXIST);
+  r = CreateTempAt(opened.folder, leaf, temp_leaf);
+  CloseFolder(opened.folder);
+  temp_path = folder + temp_leaf;
   return r;
-}
-
-void RemoveStaleTemps(const std::string& target) {
-  std::string folder;
-  const std::string prefix = TempPrefix(target, folder);
-  FolderListResult listed = OpenFolderList(folder.empty() ? "." : folder);
-  if (Failed(listed.failure)) return;
-  std::string_view name;
-  while (NextFolderEntry(listed.list, name)) {
-    if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
-    const std::string path = folder + std::string(name);
-    int fd = OpenRetry(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) continue;
-    struct stat held, named;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      ::unlink(path.c_str());
-    ::close(fd);
-  }
-  CloseFolderList(listed.list);
 }
 
 // Linux releases the descriptor even when close fails, and EINTR from close is no loss.
@@ -251,16 +215,6 @@ SysFailure Truncate(SysFile file, std::uint64_t length) {
 
 SysFailure Sync(SysFile file) { return Checked(::fsync(Fd(file))); }
 
-// File systems that cannot flush a folder say EINVAL; the entries are in place either way.
-SysFailure SyncFolder(const std::string& path) {
-  int dir = OpenRetry(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir < 0) return LastError();
-  SysFailure failure;
-  if (::fsync(dir) != 0 && errno != EINVAL) failure = LastError();
-  ::close(dir);
-  return failure;
-}
-
 SysFailure Rename(const std::string& from, const std::string& to) {
   return Checked(::rename(from.c_str(), to.c_str()));
 }
@@ -301,14 +255,19 @@ PathResult RealPath(const std::string& path) {
 
 std::string InstalledDataFolder(const char* built_for) { return built_for; }
 
-SysFailure CheckWritable(const std::string& path) {
-  return Checked(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS));
+bool MayCopyOwner(const FileInfo& old) {
+  return ::geteuid() == 0 || (old.owner == ::geteuid() && InThisUsersGroups(old.group));
 }
 
-// Only root can give a file away; fchmod comes after it, as fchown clears set-id bits.
+// Only root can give a file away, and a user only his own groups. fchmod comes after it, as
+// fchown clears set-id bits.
 SysFailure CopyOwner(SysFile file, const FileInfo& from) {
-  if (::geteuid() == 0 && (from.owner != ::geteuid() || from.group != ::getegid()) &&
-      ::fchown(Fd(file), from.owner, from.group) != 0)
+  struct stat now;
+  if (::fstat(Fd(file), &now) != 0) return LastError();
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? from.owner : now.st_uid;
+  if ((owner != now.st_uid || from.group != now.st_gid) && (root || InThisUsersGroups(from.group)) &&
+      ::fchown(Fd(file), owner, from.group) != 0)
     return LastError();
   return {};
 }
@@ -321,6 +280,43 @@ std::uint32_t NewFilePermissions() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0644 & ~mask;
+}
+
+std::uint32_t ThisUser() { return ::geteuid(); }
+
+std::uint32_t ThisUsersGroup() { return ::getegid(); }
+
+bool InThisUsersGroups(std::uint32_t group) {
+  if (group == ::getegid()) return true;
+  const int total = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(total > 0 ? total : 0));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i)
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  return false;
+}
+
+// The user's groups from the system's user database (files, LDAP, ... as nsswitch.conf
+// says); a user it does not know is in no group.
+bool UserMayRead(std::uint32_t user, const FileInfo& file) {
+  if (user == 0) return true;
+  if (user == file.owner) return (file.permissions & 0400) != 0;
+  bool member = false;
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> text(16384);
+  if (::getpwuid_r(user, &entry, text.data(), text.size(), &found) == 0 && found) {
+    member = found->pw_gid == file.group;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (!member && ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+      groups.resize(static_cast<std::size_t>(count));
+      ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+    }
+    for (int i = 0; !member && i < count && i < static_cast<int>(groups.size()); ++i)
+      member = groups[static_cast<std::size_t>(i)] == file.group;
+  }
+  return (file.permissions & (member ? 0040 : 0004)) != 0;
 }
 
 FolderListResult OpenFolderList(const std::string& path) {
@@ -405,6 +401,152 @@ FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf) {
   return FolderOf(OpenAtRetry(FolderFd(folder), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
 }
 
+// A folder that may be searched but not read (mode 0711) still opens, for finding names in
+// it: without a listing, a clean-up or a flush of its own (SyncOpenFolder opens it again).
+FolderResult OpenFolderPath(const std::string& path) {
+  int fd = OpenRetry(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) fd = OpenRetry(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  return FolderOf(fd);
+}
+
+InfoResult OpenFolderInfo(SysFolder folder) {
+  struct stat st;
+  int status = ::fstat(FolderFd(folder), &st);
+  return InfoOf(status, st);
+}
+
+// Linux names every descriptor's file in /proc.
+std::string PathOfFolder(SysFolder folder) {
+  const std::string link = "/proc/self/fd/" + std::to_string(FolderFd(folder));
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') return {};
+  path.resize(static_cast<std::size_t>(n));
+  return path;
+}
+
+SysFailure CheckFolderWritable(SysFolder folder) {
+  return Checked(::faccessat(FolderFd(folder), ".", W_OK, AT_EACCESS));
+}
+
+// The link's own text, read from the opened link (readlinkat of an O_PATH descriptor with
+// an empty name), so that a link swapped in under the name meanwhile is never followed.
+LinkTarget FollowLink(SysFolder folder, const std::string&, SysFile link) {
+  LinkTarget r;
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(Fd(link), "", text.data(), text.size());
+    if (n < 0) {
+      r.failure = LastError();
+      return r;
+    }
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (text.size() >= 65536) {
+      r.failure = FromErrno(ENAMETOOLONG);
+      return r;
+    }
+    text.resize(text.size() * 2);
+  }
+  if (text.empty()) {
+    r.failure = FromErrno(ENOENT);
+    return r;
+  }
+  // "name", "dir/name", "/dir/name"; "dir/" leads to a folder, judged as "." in it.
+  std::string where = ".";
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) {
+    r.leaf = text;
+  } else if (slash + 1 == text.size()) {
+    where = text;
+    r.leaf = ".";
+  } else {
+    where = slash == 0 ? "/" : text.substr(0, slash);
+    r.leaf = text.substr(slash + 1);
+  }
+  int fd = OpenAtRetry(FolderFd(folder), where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) fd = OpenAtRetry(FolderFd(folder), where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0)
+    r.failure = LastError();
+  else
+    r.folder = SysFolder{fd};
+  return r;
+}
+
+namespace {
+
+// Eight characters nobody guesses in advance: the time, the process and a count.
+std::uint64_t TempSeed() {
+  static std::uint64_t count = 0;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t seed = static_cast<std::uint64_t>(now.tv_sec) * 1000000007u + static_cast<std::uint64_t>(now.tv_nsec);
+  seed ^= static_cast<std::uint64_t>(::getpid()) << 40;
+  seed += ++count * 0x9E3779B97F4A7C15u;
+  return seed ^ (seed >> 29);
+}
+
+}  // namespace
+
+// A temporary file is held with an exclusive flock for as long as its program has it open;
+// the kernel lets go when the program ends, however it ends. A temporary file whose lock
+// can be taken is therefore stale.
+OpenResult CreateTempAt(SysFolder folder, const std::string& leaf, std::string& temp_leaf) {
+  OpenResult r;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_leaf = internal::TempNameFor(leaf, TempSeed());
+    const int fd = OpenAtRetry(FolderFd(folder), temp_leaf.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      r.failure = LastError();
+      if (errno == EEXIST) continue;
+      return r;
+    }
+    // Blocks only while another save's clean-up holds the new file for its unlink.
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      // Another save took it for a stale one between its creation and the lock.
+      ::close(fd);
+      continue;
+    }
+    r.file = FromFd(fd);
+    r.failure = {};
+    return r;
+  }
+  return r;
+}
+
+void RemoveStaleTempsAt(SysFolder folder, const std::string& leaf) {
+  FolderListResult listed = ListOpenFolder(folder);
+  if (Failed(listed.failure)) return;
+  std::string_view name;
+  while (NextFolderEntry(listed.list, name)) {
+    if (!IsTempNameFor(name, leaf)) continue;
+    // Judged before it is opened for its lock: a device of that name is never opened.
+    const std::string found(name);
+    const OpenResult judged = OpenAt(folder, found, kOpenToJudge);
+    if (Failed(judged.failure)) continue;
+    struct stat seen;
+    const bool ours = ::fstat(Fd(judged.file), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_uid == ::geteuid() &&
+                      seen.st_nlink == 1;
+    ::close(Fd(judged.file));
+    if (!ours) continue;
+    const OpenResult opened = OpenAt(folder, found, kOpenToRemove);
+    if (Failed(opened.failure)) continue;
+    struct stat held;
+    if (::fstat(Fd(opened.file), &held) == 0 && held.st_dev == seen.st_dev && held.st_ino == seen.st_ino &&
+        held.st_nlink == 1 && ::flock(Fd(opened.file), LOCK_EX | LOCK_NB) == 0)
+      RemoveOpened(folder, found, opened.file);
+    ::close(Fd(opened.file));
+  }
+  CloseFolderList(listed.list);
+}
+
 void CloseFolder(SysFolder folder) { ::close(FolderFd(folder)); }
 
 // A second open of the folder itself (never by its path), so that the listing has a read
@@ -429,8 +571,10 @@ FolderListResult ListOpenFolder(SysFolder folder) {
 OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions) {
   int how = O_RDONLY;
   if (flags & kOpenWrite) how = (flags & kOpenRead) ? O_RDWR : O_WRONLY;
-  how |= O_NOFOLLOW | O_CLOEXEC;
+  how |= O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   how |= (flags & kOpenCreateNew) ? O_CREAT | O_EXCL : O_NONBLOCK;
+  // Nothing of the entry is opened but the entry itself: a device's driver never hears of it.
+  if (flags & kOpenToJudge) how = O_PATH | O_NOFOLLOW | O_CLOEXEC;
   OpenResult r;
   int fd = OpenAtRetry(FolderFd(folder), leaf.c_str(), how, static_cast<mode_t>(permissions));
   if (fd < 0)
@@ -492,9 +636,17 @@ SysFailure TryLock(SysFile file) {
   }
 }
 
+// File systems that cannot flush a folder say EINVAL; the entries are in place either way.
+// A folder opened only to find names in it (O_PATH) is opened again to be flushed.
 SysFailure SyncOpenFolder(SysFolder folder) {
-  if (::fsync(FolderFd(folder)) != 0 && errno != EINVAL) return LastError();
-  return {};
+  if (::fsync(FolderFd(folder)) == 0 || errno == EINVAL) return {};
+  if (errno != EBADF) return LastError();
+  const int fd = OpenAtRetry(FolderFd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return LastError();
+  SysFailure failure;
+  if (::fsync(fd) != 0 && errno != EINVAL) failure = LastError();
+  ::close(fd);
+  return failure;
 }
 
 // EPERM: a file system without hard links (FAT), or the kernel's protection of another
@@ -553,6 +705,8 @@ std::string NameOf(const char* table, unsigned id) {
 
 }  // namespace
 
+std::string UserName(std::uint32_t user) { return NameOf("/etc/passwd", user); }
+
 OwnerRefusal ExplainOwnerRefusal(const SysFailure& failure, const FileInfo& wanted) {
   OwnerRefusal refusal;
   const uid_t me = ::geteuid();
@@ -562,12 +716,7 @@ OwnerRefusal ExplainOwnerRefusal(const SysFailure& failure, const FileInfo& want
     refusal.name = NameOf("/etc/passwd", wanted.owner);
     return refusal;
   }
-  const int total = ::getgroups(0, nullptr);
-  std::vector<gid_t> groups(static_cast<std::size_t>(total > 0 ? total : 0));
-  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
-  bool mine = wanted.group == ::getegid();
-  for (int i = 0; i < count && !mine; ++i) mine = groups[static_cast<std::size_t>(i)] == wanted.group;
-  if (mine) return refusal;
+  if (InThisUsersGroups(wanted.group)) return refusal;
   refusal.why = OwnerRefusal::Why::kForeignGroup;
   refusal.name = NameOf("/etc/group", wanted.group);
   return refusal;

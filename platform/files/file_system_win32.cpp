@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files/temp_name.h"
+
 namespace platform {
 namespace {
 
@@ -131,7 +133,7 @@ FileInfo InfoOfAttributes(DWORD attributes, DWORD size_high, DWORD size_low, con
   FileInfo info;
   info.accessed = TimeOf(accessed);
   info.modified = TimeOf(modified);
-  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo)
+  info.owner = kOwnerThisUser;  // only a link's owner is ever looked at (LinkInfo, OpenFileInfo)
   info.size = static_cast<std::uint64_t>(size_high) << 32 | size_low;
   bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.kind = folder ? FileKind::kFolder : (attributes & FILE_ATTRIBUTE_DEVICE) ? FileKind::kOther : FileKind::kFile;
@@ -244,43 +246,36 @@ OpenResult OpenPath(const std::string& path, unsigned flags) {
 
 namespace {
 
-// ".NAME." beside NAME: the folder part (with its separator, or a drive's "C:"), and the
-// name's start.
-std::string TempPrefix(const std::string& target, std::string& folder) {
-  std::size_t slash = target.find_last_of("/\\");
-  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-  // A drive without a separator ("C:NAME") keeps its prefix in front of the new name.
-  if (leaf == 0 && target.size() >= 2 && target[1] == ':') leaf = 2;
-  folder = target.substr(0, leaf);
-  return "." + target.substr(leaf) + ".";
+// Eight characters nobody guesses in advance: the time, the process and a count.
+std::uint64_t TempSeed() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) * 1000000007u;
+  seed ^= static_cast<std::uint64_t>(GetCurrentProcessId()) << 40;
+  seed += static_cast<std::uint64_t>(temp_counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15u;
+  return seed ^ (seed >> 29);
 }
 
-constexpr std::size_t kTempSuffix = 6;
-
-}  // namespace
-
 // The temporary file is held by its open handle: while any handle is open on it, nobody
-// can open it without sharing, which is how RemoveStaleTemps tells a held one. The handle
+// can open it without sharing, which is how RemoveStaleTempsAt tells a held one. The handle
 // shares deleting so that the file can be renamed into place (or removed) while it is
 // still open, as on POSIX; the system closes it when the program ends, however it ends.
-OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
-  std::string folder;
-  const std::string prefix = TempPrefix(target, folder);
+// `prefix` is the folder's path with its separator (or empty), as names in it are given.
+OpenResult CreateTempIn(const std::wstring& prefix, const std::string& leaf, std::string& temp_leaf) {
   OpenResult r;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned tag = (GetCurrentProcessId() * 7919u) ^ (GetTickCount() * 31u) ^ (temp_counter.fetch_add(1) * 104729u);
-    std::string suffix;
-    for (std::size_t i = 0; i < kTempSuffix; ++i, tag /= 36) suffix += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[tag % 36];
-    temp_path = folder + prefix + suffix;
+    temp_leaf = internal::TempNameFor(leaf, TempSeed());
     std::wstring wide;
-    if (!Wide(temp_path, wide)) {
+    if (!Wide(temp_leaf, wide)) {
       r.failure = BadName();
       return r;
     }
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW((prefix + wide).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       r.file = FromHandle(h);
+      r.failure = {};
       return r;
     }
     r.failure = LastError();
@@ -289,32 +284,24 @@ OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
   return r;
 }
 
-// A leftover is opened without sharing: that fails while its save (or anybody) still has it
-// open. The open handle then deletes the very file it looked at (a name swapped in between
-// is never touched), and only this user's plain files: not a link, folder or device.
-void RemoveStaleTemps(const std::string& target) {
-  std::string folder;
-  const std::string prefix = TempPrefix(target, folder);
-  FolderListResult listed = OpenFolderList(folder.empty() ? "." : folder);
-  if (Failed(listed.failure)) return;
-  std::string_view name;
-  while (NextFolderEntry(listed.list, name)) {
-    if (name.size() != prefix.size() + kTempSuffix || name.substr(0, prefix.size()) != prefix) continue;
-    std::wstring wide;
-    if (!Wide(folder + std::string(name), wide)) continue;
-    HANDLE h = OpenLinkItself(wide, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    BY_HANDLE_FILE_INFORMATION facts;
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &facts) &&
-        !(facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-        OwnerClass(h) == kOwnerThisUser) {
-      FILE_DISPOSITION_INFO dispose{};
-      dispose.DeleteFile = TRUE;
-      SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
-    }
-    CloseHandle(h);
+}  // namespace
+
+// The folder part keeps its separator, or a drive's "C:" of "C:NAME".
+OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
+  std::size_t slash = target.find_last_of("/\\");
+  std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  if (leaf == 0 && target.size() >= 2 && target[1] == ':') leaf = 2;
+  const std::string folder = target.substr(0, leaf);
+  std::wstring prefix;
+  OpenResult r;
+  if (!Wide(folder, prefix)) {
+    r.failure = BadName();
+    return r;
   }
-  CloseFolderList(listed.list);
+  std::string temp_leaf;
+  r = CreateTempIn(prefix, target.substr(leaf), temp_leaf);
+  temp_path = folder + temp_leaf;
+  return r;
 }
 
 SysFailure Close(SysFile file) { return Checked(CloseHandle(Handle(file))); }
@@ -388,14 +375,10 @@ SysFailure Truncate(SysFile file, std::uint64_t length) {
 
 SysFailure Sync(SysFile file) { return Checked(FlushFileBuffers(Handle(file))); }
 
-// A folder cannot be flushed by an ordinary user here; the rename itself is written through
-// (MOVEFILE_WRITE_THROUGH), which is what the POSIX side gets from flushing the folder.
-SysFailure SyncFolder(const std::string&) { return {}; }
+namespace {
 
 // Replaces an existing file in one step; the call returns once the move is on the disk.
-SysFailure Rename(const std::string& from, const std::string& to) {
-  std::wstring wide_from, wide_to;
-  if (!Wide(from, wide_from) || !Wide(to, wide_to)) return BadName();
+SysFailure MoveOver(const std::wstring& wide_from, const std::wstring& wide_to) {
   if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
   SysFailure failure = LastError();
   // Windows refuses to replace a file another program holds open without sharing its
@@ -409,6 +392,14 @@ SysFailure Rename(const std::string& from, const std::string& to) {
       failure = FromNative(ERROR_SHARING_VIOLATION);
   }
   return failure;
+}
+
+}  // namespace
+
+SysFailure Rename(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!Wide(from, wide_from) || !Wide(to, wide_to)) return BadName();
+  return MoveOver(wide_from, wide_to);
 }
 
 SysFailure Remove(const std::string& path) {
@@ -510,12 +501,16 @@ InfoResult OpenFileInfo(SysFile file) {
   r.info.links = facts.nNumberOfLinks;
   r.info.device = facts.dwVolumeSerialNumber;
   r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
-  // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link.
+  // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link, with
+  // its owner (the handle has READ_CONTROL) for MayFollowLink. Other reparse points (cloud
+  // placeholders, deduplicated files) are the files themselves.
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
       GetFileInformationByHandleEx(Handle(file), FileAttributeTagInfo, &tag, sizeof tag) &&
-      IsReparseTagNameSurrogate(tag.ReparseTag))
+      IsReparseTagNameSurrogate(tag.ReparseTag)) {
     r.info.kind = FileKind::kLink;
+    r.info.owner = OwnerClass(Handle(file));
+  }
   return r;
 }
 
@@ -526,7 +521,35 @@ bool MayFollowLink(const FileInfo& link) {
   return link.owner == kOwnerThisUser || link.owner == kOwnerAdministrators;
 }
 
-// With "/" between the parts, as the services build their paths.
+namespace {
+
+// The path the handle's file has now, with "/" between the parts, as the services build
+// their paths.
+PathResult FinalPath(HANDLE h) {
+  PathResult r;
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  if (n >= final_path.size()) {
+    final_path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+  }
+  if (n == 0) {
+    r.failure = LastError();
+    return r;
+  }
+  final_path.resize(n);
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final_path = L"\\\\" + final_path.substr(8);
+  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+    final_path = final_path.substr(4);
+  r.path = Narrow(final_path.c_str(), static_cast<int>(final_path.size()));
+  for (char& c : r.path)
+    if (c == '\\') c = '/';
+  return r;
+}
+
+}  // namespace
+
 PathResult RealPath(const std::string& path) {
   PathResult r;
   std::wstring wide;
@@ -539,23 +562,8 @@ PathResult RealPath(const std::string& path) {
     r.failure = LastError();
     return r;
   }
-  std::wstring final_path(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
-  if (n >= final_path.size()) {
-    final_path.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
-  }
-  if (n == 0) r.failure = LastError();
+  r = FinalPath(h);
   CloseHandle(h);
-  if (n == 0) return r;
-  final_path.resize(n);
-  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    final_path = L"\\\\" + final_path.substr(8);
-  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
-    final_path = final_path.substr(4);
-  r.path = Narrow(final_path.c_str(), static_cast<int>(final_path.size()));
-  for (char& c : r.path)
-    if (c == '\\') c = '/';
   return r;
 }
 
@@ -579,24 +587,8 @@ std::string InstalledDataFolder(const char*) {
   return Narrow(module.c_str(), static_cast<int>(module.size()));
 }
 
-// Whether the file can be opened for writing now: no other program holds it without
-// sharing, and its security lets this user write it. For a folder: whether this user may
-// make files in it (its read-only attribute does not stop that on Windows).
-SysFailure CheckWritable(const std::string& path) {
-  std::wstring wide;
-  if (!Wide(path, wide)) return BadName();
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  HANDLE h = CreateFileW(wide.c_str(), folder ? FILE_ADD_FILE : GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError();
-  CloseHandle(h);
-  return {};
-}
-
 // A new file takes the security of its folder, as every new file on Windows does.
+bool MayCopyOwner(const FileInfo&) { return true; }
 SysFailure CopyOwner(SysFile, const FileInfo&) { return {}; }
 
 // Only the read-only attribute follows the permission bits.
@@ -614,6 +606,13 @@ SysFailure SetPermissions(SysFile file, std::uint32_t permissions) {
 }
 
 std::uint32_t NewFilePermissions() { return 0666; }
+
+// No user or group numbers: every file and folder counts as this user's (FileInfo).
+std::uint32_t ThisUser() { return kOwnerThisUser; }
+std::uint32_t ThisUsersGroup() { return 0; }
+bool InThisUsersGroups(std::uint32_t) { return true; }
+bool UserMayRead(std::uint32_t, const FileInfo&) { return true; }
+std::string UserName(std::uint32_t user) { return std::to_string(user); }
 
 namespace {
 
@@ -772,6 +771,126 @@ FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf) {
   return Holding(h, wide + L'\\');
 }
 
+// A folder the services' name walk found, links on the way followed; like OpenFolderAt's, it
+// shares no deleting while held. The current folder is held as OpenCurrentFolder holds it.
+FolderResult OpenFolderPath(const std::string& path) {
+  if (path == ".") return OpenCurrentFolder();
+  FolderResult r;
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.failure = LastError();
+    return r;
+  }
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(h, &facts) || !(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    r.failure = FromNative(ERROR_DIRECTORY);
+    return r;
+  }
+  if (wide.back() != L'/' && wide.back() != L'\\' && wide.back() != L':') wide += L'\\';
+  return Holding(h, wide);
+}
+
+InfoResult OpenFolderInfo(SysFolder folder) {
+  InfoResult r;
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (!GetFileInformationByHandle(Held(folder)->handle, &facts)) {
+    r.failure = LastError();
+    return r;
+  }
+  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
+                            facts.ftLastWriteTime);
+  r.info.device = facts.dwVolumeSerialNumber;
+  r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
+  return r;
+}
+
+std::string PathOfFolder(SysFolder folder) {
+  PathResult r = FinalPath(Held(folder)->handle);
+  return Failed(r.failure) ? std::string() : r.path;
+}
+
+// Whether this user may add a file to the folder (its read-only attribute does not stop
+// that on Windows).
+SysFailure CheckFolderWritable(SysFolder folder) {
+  std::wstring wide = Held(folder)->prefix;
+  if (wide.empty()) wide = L".";
+  HANDLE h = CreateFileW(wide.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return {};
+}
+
+// The held link (opened itself, sharing no deleting) keeps its name naming it, so the name
+// followed now leads where the judged link leads: to the file the whole chain ends at.
+LinkTarget FollowLink(SysFolder folder, const std::string& leaf, SysFile) {
+  LinkTarget r;
+  std::wstring wide;
+  if (!NameIn(folder, leaf, wide)) {
+    r.failure = BadName();
+    return r;
+  }
+  HANDLE h = OpenForFacts(wide);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A link into a folder that is not there leads nowhere, as one to a missing file.
+    r.failure = FromNative(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    return r;
+  }
+  PathResult final = FinalPath(h);
+  CloseHandle(h);
+  if (Failed(final.failure)) {
+    r.failure = final.failure;
+    return r;
+  }
+  const std::size_t slash = final.path.rfind('/');
+  const std::string where = slash == std::string::npos ? "." : final.path.substr(0, slash + 1);
+  r.leaf = slash == std::string::npos ? final.path : final.path.substr(slash + 1);
+  if (r.leaf.empty()) r.leaf = ".";  // a drive's root
+  FolderResult opened = OpenFolderPath(where);
+  r.failure = opened.failure;
+  r.folder = opened.folder;
+  return r;
+}
+
+OpenResult CreateTempAt(SysFolder folder, const std::string& leaf, std::string& temp_leaf) {
+  return CreateTempIn(Held(folder)->prefix, leaf, temp_leaf);
+}
+
+// A leftover is opened without sharing: that fails while its save (or anybody) still has it
+// open. The open handle then deletes the very file it looked at (a name swapped in between
+// is never touched), and only this user's plain files with one name: not a link, folder or
+// device.
+void RemoveStaleTempsAt(SysFolder folder, const std::string& leaf) {
+  FolderListResult listed = ListOpenFolder(folder);
+  if (Failed(listed.failure)) return;
+  std::string_view name;
+  while (NextFolderEntry(listed.list, name)) {
+    if (!IsTempNameFor(name, leaf)) continue;
+    std::wstring wide;
+    if (!NameIn(folder, std::string(name), wide)) continue;
+    HANDLE h = OpenLinkItself(wide, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &facts) &&
+        !(facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        facts.nNumberOfLinks == 1 && OwnerClass(h) == kOwnerThisUser) {
+      FILE_DISPOSITION_INFO dispose{};
+      dispose.DeleteFile = TRUE;
+      SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    }
+    CloseHandle(h);
+  }
+  CloseFolderList(listed.list);
+}
+
 void CloseFolder(SysFolder folder) {
   HeldFolder* held = Held(folder);
   if (held->lock) {
@@ -787,8 +906,8 @@ FolderListResult ListOpenFolder(SysFolder folder) {
   return ListByPattern((prefix.empty() ? std::wstring(L".\\") : prefix) + L'*');
 }
 
-// Reading shares reading only; a new file shares nothing. The new file's read-only
-// attribute stands for permissions without a write bit.
+// Reading shares reading only (with kOpenShared reading and writing); a new file shares
+// nothing. The new file's read-only attribute stands for permissions without a write bit.
 OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions) {
   OpenResult r;
   std::wstring wide;
@@ -802,13 +921,19 @@ OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std
   DWORD share = 0;
   DWORD create = OPEN_EXISTING;
   DWORD how = FILE_FLAG_OPEN_REPARSE_POINT;
-  if (flags & kOpenToRemove) {
+  if (flags & kOpenToJudge) {
+    // No access to the data, so nobody's sharing stands in the way; not sharing deleting,
+    // so that the name cannot be given to another file while it is held.
+    access = READ_CONTROL | FILE_READ_ATTRIBUTES;
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    how |= FILE_FLAG_BACKUP_SEMANTICS;
+  } else if (flags & kOpenToRemove) {
     access = DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES;  // sharing nothing
   } else if (flags & kOpenCreateNew) {
     create = CREATE_NEW;
     how = (permissions & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
   } else {
-    share = (flags & kOpenWrite) ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    share = (flags & (kOpenWrite | kOpenShared)) ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
   }
   HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, create, how, nullptr);
   if (h == INVALID_HANDLE_VALUE)
@@ -827,7 +952,7 @@ SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& 
 SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!NameIn(folder, from, wide_from) || !NameIn(folder, to, wide_to)) return BadName();
-  return Checked(MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  return MoveOver(wide_from, wide_to);
 }
 
 SysFailure RemoveAt(SysFolder folder, const std::string& leaf) {

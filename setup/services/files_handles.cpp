@@ -79,25 +79,6 @@ bool RecordLengthOk(FileServices& files, FileHandle handle, std::size_t buffer_s
   return true;
 }
 
-// Access denied while creating `path`, looked at again: the file is absent (no room for a
-// new entry: 67), read-only (87), or something else (75).
-void FailCreateDenied(FileServices& files, const std::string& path, std::string_view name, platform::SysFailure sys) {
-  platform::InfoResult r = platform::PathInfo(path);
-  if (platform::Failed(r.failure))
-    Fail(files, Why::kCreateDenied, name, sys);
-  else if (ReadOnlyMode(r.info.permissions))
-    Fail(files, Why::kReadOnlyFile, name);
-  else
-    Fail(files, Why::kAccessDenied, name, sys);
-}
-
-void FailOpenForWriting(FileServices& files, const std::string& path, std::string_view name, platform::SysFailure sys) {
-  if (Denied(sys))
-    FailCreateDenied(files, path, name, sys);
-  else
-    FailSys(files, sys, name);
-}
-
 // Looks at a file just opened for writing: one without any write permission is read-only
 // for everybody, root included. On failure records `read_only` (or the system's error),
 // closes the file and returns false.
@@ -128,65 +109,71 @@ bool CloseChecked(FileServices& files, platform::SysFile file, std::string_view 
 
 namespace {
 
-// OpenFile and OpenFileReadOnly: an existing file, through a link only when the link may be
-// followed.
+// The lowest free slot of the table, or -1.
+int FreeSlot(const FileServices& files) {
+  for (int index = 0; index < kHandleSlots; ++index)
+    if (!InUse(files.slots[static_cast<std::size_t>(index)])) return index;
+  return -1;
+}
+
+// OpenFile and OpenFileReadOnly: an existing regular file, through a link only when the
+// link may be followed, opened only if it is the file judged.
 void OpenExisting(FileServices& files, std::string_view name, FileHandle& handle, bool for_writing) {
   handle = -1;
-  Where where;
-  if (!FindFolder(files, name, where)) return;
-  if (where.leaf.empty()) {
-    Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
-    return;
-  }
-  bool exists = false;
-  std::string path = LeafPath(where, exists);
-  if (!exists) {
+  Named named;
+  if (!FindNamed(files, name, named)) return;
+  if (!named.listed) {
     Fail(files, Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
     return;
   }
-  if (!LinkMayBeFollowed(files, path, name)) return;
-  if (!for_writing) {
-    // A folder opens for reading on POSIX: only a regular file is taken.
-    platform::InfoResult kind = platform::PathInfo(path);
-    if (platform::Failed(kind.failure)) {
-      FailSys(files, kind.failure, name);
+  for (int attempt = 0; attempt < kJudgeTries; ++attempt) {
+    Place place;
+    if (!Resolve(files, name, named, place, false)) return;
+    if (!place.exists) {
+      Fail(files, Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
       return;
     }
-    if (kind.info.kind == platform::FileKind::kFolder) {
+    if (place.info.kind == platform::FileKind::kFolder) {
       Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
       return;
     }
-    if (kind.info.kind != platform::FileKind::kFile) {
-      Fail(files, Why::kAccessDenied, name, {}, "Not a regular file");
+    // A pipe would give reads that fail or find nothing, a device whatever its driver does:
+    // neither is a game file, and neither is opened.
+    if (place.info.kind != platform::FileKind::kFile) {
+      FailNotRegular(files, name);
       return;
     }
-  }
-  int index = 0;
-  while (index < kHandleSlots && InUse(files.slots[static_cast<std::size_t>(index)])) ++index;
-  if (index == kHandleSlots) {
-    Fail(files, Why::kNoFreeHandle, name);
-    return;
-  }
-  platform::OpenResult opened =
-      platform::OpenPath(path, for_writing ? platform::kOpenRead | platform::kOpenWrite : platform::kOpenRead);
-  if (platform::Failed(opened.failure)) {
     // Refused for a file without any write permission: say so, as root would hear it.
-    platform::InfoResult info = platform::PathInfo(path);
-    if (for_writing && Denied(opened.failure) && !platform::Failed(info.failure) &&
-        ReadOnlyMode(info.info.permissions))
+    if (for_writing && ReadOnlyMode(place.info.permissions)) {
       Fail(files, Why::kAccessDenied, name, {}, "File is read-only");
-    else
-      FailSys(files, opened.failure, name);
+      return;
+    }
+    const int index = FreeSlot(files);
+    if (index < 0) {
+      Fail(files, Why::kNoFreeHandle, name);
+      return;
+    }
+    platform::SysFile file;
+    platform::SysFailure sys;
+    const unsigned flags = for_writing ? platform::kOpenRead | platform::kOpenWrite : platform::kOpenRead;
+    switch (OpenJudged(place, flags, file, sys)) {
+      case Reopened::kChanged:
+        continue;
+      case Reopened::kFailed:
+        FailSys(files, sys, name);
+        return;
+      case Reopened::kOpened:
+        break;
+    }
+    platform::FileInfo info;
+    if (for_writing && !WritableOpen(files, file, name, Why::kAccessDenied, info)) return;
+    OpenSlot& slot = files.slots[static_cast<std::size_t>(index)];
+    slot.file = file;
+    slot.name.assign(name);
+    handle = static_cast<FileHandle>(kFirstHandle + index);
     return;
   }
-  // Opened without waiting (platform::OpenPath): a pipe or terminal named like a game file
-  // gives failed reads instead of a wait no signal ends.
-  platform::FileInfo info;
-  if (for_writing && !WritableOpen(files, opened.file, name, Why::kAccessDenied, info)) return;
-  OpenSlot& slot = files.slots[static_cast<std::size_t>(index)];
-  slot.file = opened.file;
-  slot.name.assign(name);
-  handle = static_cast<FileHandle>(kFirstHandle + index);
+  FailChanged(files, name);
 }
 
 }  // namespace
@@ -203,41 +190,65 @@ void OpenFileReadOnly(FileServices& files, std::string_view name, FileHandle& ha
 
 void CreateEmptyFile(FileServices& files, std::string_view name) {
   OperationFrame frame(files);
-  Where where;
-  if (!FindFolder(files, name, where)) return;
-  if (where.leaf.empty()) {
-    Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
-    return;
-  }
-  bool exists = false;
-  std::string path = LeafPath(where, exists);
-  if (exists && !LinkMayBeFollowed(files, path, name)) return;
-  platform::OpenResult opened;
-  if (!exists) {
-    opened = platform::OpenPath(path, platform::kOpenWrite | platform::kOpenCreateNew);
-    if (platform::Failed(opened.failure) && opened.failure.error != platform::SysError::kExists) {
-      FailOpenForWriting(files, path, name, opened.failure);
+  Named named;
+  if (!FindNamed(files, name, named)) return;
+  for (int attempt = 0; attempt < kJudgeTries; ++attempt) {
+    Place place;
+    if (!Resolve(files, name, named, place, false)) return;
+    if (place.dangling) {
+      // A link that leads nowhere is not made into a file here.
+      Fail(files, Why::kFileNotFound, name, platform::FailureOf(platform::SysError::kNotFound));
       return;
     }
-  }
-  if (exists || platform::Failed(opened.failure)) {
-    // Existing file: check it before cutting it.
-    opened = platform::OpenPath(path, platform::kOpenWrite);
-    if (platform::Failed(opened.failure)) {
-      FailOpenForWriting(files, path, name, opened.failure);
-      return;
-    }
-    platform::FileInfo info;
-    if (!WritableOpen(files, opened.file, name, Why::kReadOnlyFile, info)) return;
-    if (info.kind == platform::FileKind::kFile) {
-      if (platform::SysFailure sys = platform::Truncate(opened.file, 0); platform::Failed(sys)) {
-        FailSys(files, sys, name);
-        platform::Close(opened.file);
+    if (!place.exists) {
+      platform::OpenResult made =
+          platform::OpenAt(place.folder, place.leaf, platform::kOpenWrite | platform::kOpenCreateNew, 0666);
+      if (made.failure.error == platform::SysError::kExists) continue;  // made meanwhile: cut it
+      if (platform::Failed(made.failure)) {
+        if (Denied(made.failure))
+          Fail(files, Why::kCreateDenied, name, made.failure);
+        else
+          FailSys(files, made.failure, name);
         return;
       }
+      CloseChecked(files, made.file, name);
+      return;
     }
+    if (place.info.kind == platform::FileKind::kFolder) {
+      Fail(files, Why::kAccessDenied, name, platform::FailureOf(platform::SysError::kIsFolder));
+      return;
+    }
+    if (place.info.kind != platform::FileKind::kFile) {
+      FailNotRegular(files, name);
+      return;
+    }
+    // Existing file: checked before it is cut.
+    if (ReadOnlyMode(place.info.permissions)) {
+      Fail(files, Why::kReadOnlyFile, name, {}, "File is read-only");
+      return;
+    }
+    platform::SysFile file;
+    platform::SysFailure sys;
+    switch (OpenJudged(place, platform::kOpenWrite, file, sys)) {
+      case Reopened::kChanged:
+        continue;
+      case Reopened::kFailed:
+        FailSys(files, sys, name);
+        return;
+      case Reopened::kOpened:
+        break;
+    }
+    platform::FileInfo info;
+    if (!WritableOpen(files, file, name, Why::kReadOnlyFile, info)) return;
+    if (platform::SysFailure cut = platform::Truncate(file, 0); platform::Failed(cut)) {
+      FailSys(files, cut, name);
+      platform::Close(file);
+      return;
+    }
+    CloseChecked(files, file, name);
+    return;
   }
-  CloseChecked(files, opened.file, name);
+  FailChanged(files, name);
 }
 
 void CloseFile(FileServices& files, FileHandle handle) {

@@ -195,20 +195,17 @@ bool FindFolder(FileServices& files, std::string_view name, Where& where) {
   }
 }
 
-std::string LeafPath(const Where& where, bool& exists) {
-  std::string found;
+bool FindLeaf(const Where& where, std::string& leaf) {
   platform::SysFailure sys;
-  exists = FindEntry(where.folder, where.leaf, false, found, sys);
-  return Join(where.folder, exists ? found : where.leaf);
+  if (FindEntry(where.folder, where.leaf, false, leaf, sys)) return true;
+  leaf = where.leaf;
+  return false;
 }
 
-bool LinkMayBeFollowed(FileServices& files, const std::string& path, std::string_view name) {
-  platform::InfoResult link = platform::LinkInfo(path);
-  if (platform::Failed(link.failure) || link.info.kind != platform::FileKind::kLink ||
-      platform::MayFollowLink(link.info))
-    return true;
-  Fail(files, Why::kAccessDenied, name, {}, "Link owned by another user, not followed");
-  return false;
+std::string LeafPath(const Where& where, bool& exists) {
+  std::string leaf;
+  exists = FindLeaf(where, leaf);
+  return Join(where.folder, leaf);
 }
 
 }  // namespace internal

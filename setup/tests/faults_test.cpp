@@ -814,9 +814,9 @@ TEST(SetupFaults, RealGameFolders) {
     Row row = SaveRow("leftovers of a killed save");
     row.prepare = [](const fs::path& game) {
       WriteFileBytes(game / "BRIMVALE.CFG", kOldConfig);
-      WriteFileBytes(game / ".BRIMVALE.CFG.k1ll3d", "half", 0600);
+      WriteFileBytes(game / ".BRIMVALE.CFG.brimvale-k1ll3d00.tmp", "half", 0600);
     };
-    row.more = [](const fs::path& root) { EXPECT_FALSE(fs::exists(root / "game/.BRIMVALE.CFG.k1ll3d")); };
+    row.more = [](const fs::path& root) { EXPECT_FALSE(fs::exists(root / "game/.BRIMVALE.CFG.brimvale-k1ll3d00.tmp")); };
     rows.push_back({row, ""});
   }
 

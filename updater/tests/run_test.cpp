@@ -23,6 +23,7 @@
 
 #include "testing/support.h"
 
+namespace updater {
 namespace {
 
 using test_support::CrLfLines;
@@ -192,7 +193,7 @@ TEST(TrophixRun, EveryLayoutWritesItsRecordAndCarriesTheRest) {
 }
 
 TEST(TrophixRun, ShortLayoutsKeepTheirOddBytes) {
-  // The bytes between the champion fields of NINE and DG come from the old record.
+  // The bytes between the champion fields of the 90- and 92-byte layouts come from the old record.
   Folder f;
   Bytes old(92, '\xAB');
   f.Put("DOUBLESG.CHP", old);
@@ -872,3 +873,4 @@ TEST(TrophixRun, LeftoverGivenTheChampionFilesOwnerGoesToo) {
 }
 
 }  // namespace
+}  // namespace updater

@@ -10,6 +10,7 @@
 #include "champion.h"
 #include "driver.h"
 
+namespace updater {
 namespace {
 
 struct ScoreCase {
@@ -76,12 +77,12 @@ TEST(Score, ReadAndStoreTable) {
     SCOPED_TRACE(std::string("score text \"") + c.text + "\"");
     const double value = ReadScore(c.text);
     int64_t stored = 0;
-    const bool whole = StoreScore(ScoreKind::WholeScore, value, &stored);
+    const bool whole = StoreScore(ScoreKind::kWhole, value, &stored);
     EXPECT_EQ(whole, c.whole.has_value());
     if (whole && c.whole) {
       EXPECT_EQ(stored, *c.whole);
     }
-    const bool scaled = StoreScore(ScoreKind::ScaledScore, value, &stored);
+    const bool scaled = StoreScore(ScoreKind::kScaled, value, &stored);
     EXPECT_EQ(scaled, c.scaled.has_value());
     if (scaled && c.scaled) {
       EXPECT_EQ(stored, *c.scaled);
@@ -133,12 +134,12 @@ TEST(ChampionFields, NamesAreBlankFilledAndCut) {
       {"\tTab\t, 1,\tTab\t, 2", "\tTab\t                         ",
        "\tTab\t                         "},
   };
-  const LayoutDesc& nine = LayoutOf(ChampionLayout::NINE);
+  const LayoutDesc& nine = LayoutOf(ChampionLayout::kScaled90);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.tail);
     ChampionValues values;
     const ChampionArgs args = Args(row.tail);
-    ASSERT_EQ(PrepareChampionValues(nine, args, &values), ScoreCheck::Fits);
+    ASSERT_EQ(PrepareChampionValues(nine, args, &values), ScoreCheck::kFits);
     std::array<uint8_t, 90> record{};
     SetChampionFields(nine, values, "01-02-2003", record);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data()), 30), row.monthly);
@@ -148,11 +149,11 @@ TEST(ChampionFields, NamesAreBlankFilledAndCut) {
 
 TEST(ChampionFields, OutOfRangeScoreIsNamed) {
   ChampionValues values;
-  EXPECT_EQ(PrepareChampionValues(LayoutOf(ChampionLayout::SN), Args("a, 3E9, b, 1"), &values),
-            ScoreCheck::MonthlyOutOfRange);
-  EXPECT_EQ(PrepareChampionValues(LayoutOf(ChampionLayout::SEVEN), Args("a, 3E9, b, 1E15"),
+  EXPECT_EQ(PrepareChampionValues(LayoutOf(ChampionLayout::kWhole82), Args("a, 3E9, b, 1"), &values),
+            ScoreCheck::kMonthlyOutOfRange);
+  EXPECT_EQ(PrepareChampionValues(LayoutOf(ChampionLayout::kScaled1382), Args("a, 3E9, b, 1E15"),
                                   &values),
-            ScoreCheck::AllTimeOutOfRange);
+            ScoreCheck::kAllTimeOutOfRange);
 }
 
 TEST(Date, MonthDayYearWithLeadingZeros) {
@@ -174,3 +175,4 @@ TEST(Date, TodayIsMonthDayYear) {
 }
 
 }  // namespace
+}  // namespace updater

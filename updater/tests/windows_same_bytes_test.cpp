@@ -19,6 +19,7 @@
 #include "testing/support.h"
 #include "testing/windows_programs.h"
 
+namespace updater {
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,3 +168,4 @@ TEST_F(SameBytes, HelpAndVersion) {
 }
 
 }  // namespace
+}  // namespace updater

@@ -1,5 +1,6 @@
 // EditNodeTable with scripted keys on the in-memory screen.
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -312,13 +313,20 @@ TEST_F(NodeEditor, TableThatCannotBeOpenedGivesTheWindowBack) {
 // A record that cannot be written is reported in the help area, and the editor goes on.
 TEST_F(NodeEditor, FailedWriteShowsANotice) {
 #ifdef _WIN32
-  GTEST_SKIP() << "needs a file whose writes fail: /dev/full here; on Windows a record the game has locked, "
+  GTEST_SKIP() << "needs a file whose writes fail: a file size limit here; on Windows a record the game has locked, "
                   "which wine does not enforce";
-#endif
-  fs::remove(dir_ / "DOORINFO.DAT");
-  fs::create_symlink("/dev/full", dir_ / "DOORINFO.DAT");  // reads give zeros, writes fail
+#else
+  // An empty table under a file size limit of 0: reads find nothing, every write is refused.
+  // (A device such as /dev/full is never opened as a game file.)
+  WriteFileBytes(dir_ / "DOORINFO.DAT", "");
+  struct rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const struct rlimit none = {0, saved.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &none);
   Keys({key::kEnter, key::kEscape});
-  EXPECT_FALSE(Edit());
+  const bool ran_to_end = Edit();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(ran_to_end);
   const std::string notice = TextAt(21, 4, 74);
   EXPECT_NE(notice.find("Node 1 not saved"), std::string::npos) << notice;
   EXPECT_EQ(AttrAt(21, 4 + static_cast<int>(notice.find("Node"))), kHighlight);
@@ -328,6 +336,7 @@ TEST_F(NodeEditor, FailedWriteShowsANotice) {
   Restart();
   Keys({key::kEnter, key::kEscape, key::kDown, key::kEscape});
   EXPECT_TRUE(Edit());
+#endif
 }
 
 TEST_F(NodeEditor, ShortTable) {

@@ -8,12 +8,15 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,7 +27,7 @@
 
 #include "files_fixture.h"
 #include "platform/console/memory_console.h"
-#include "services/fatal_stop.h"
+#include "platform/files/file_system.h"
 #include "services/fatal_stop.h"
 #include "services/text_screen.h"
 #include "testing/support.h"
@@ -50,6 +53,16 @@ std::optional<std::string> ReadOwnFile(const fs::path& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   ::chmod(path.c_str(), mode);
   return bytes;
+}
+
+// A socket made by binding its name.
+void MakeSocket(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  ::close(fd);
 }
 
 // --- Names: missing file, missing folder, bad names, case, separators ---------------------
@@ -479,16 +492,39 @@ TEST_F(FilesTest, WritesGoWhereTheFileStands) {
   EXPECT_EQ(ReadFileBytes("BRIMVALE.CFG"), "x1234567AB\r\n");
 }
 
+// A disk that is full: a small tmpfs in the child's own mount namespace (an ordinary user's
+// in a user namespace of his own). /dev/full is a device, which no operation opens.
 TEST_F(FilesTest, FullDiskIs61) {
-  FileHandle h = Open("/dev/full");
-  ASSERT_GE(h, 5);
-  WriteText(files, h, "NOLOG\r\n");
-  EXPECT_EQ(LastErrorNumber(files), 61);
-  EXPECT_EQ(LastFailureText(files), "/dev/full: No space left on device");
-  std::vector<std::uint8_t> record(46, ' ');
-  WriteRecord(files, h, record, 250, 46);
-  EXPECT_EQ(LastErrorNumber(files), 61);
-  CloseFile(files, h);
+  fs::create_directory("disk");
+  ChildResult r = InChild(
+      [](FileServices& files) -> std::string {
+        if (!files_test::MountSmallDisk("disk", "size=16k")) ::_exit(files_test::kCannotSetUp);
+        WriteFileBytes("disk/DOORINFO.DAT", "");
+        int fd = ::open("disk/FILLER", O_WRONLY | O_CREAT, 0644);
+        std::string block(1024, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        std::string out;
+        FileHandle h = 0;
+        OpenFile(files, "DISK\\DOORINFO.DAT", h);
+        if (h < 5) return "not opened: " + LastFailureText(files);
+        WriteText(files, h, "NOLOG\r\n");
+        out += std::to_string(LastErrorNumber(files)) + " [" + LastFailureText(files) + "]";
+        std::vector<std::uint8_t> record(46, ' ');
+        WriteRecord(files, h, record, 250, 46);
+        out += " " + std::to_string(LastErrorNumber(files));
+        CloseFile(files, h);
+        return out;
+      },
+      false, false);
+  if (r.skipped) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(r.report, "61 [DISK\\DOORINFO.DAT: No space left on device] 61");
+  FileHandle h = 9;
+  OpenFile(files, "/dev/full", h);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(LastErrorNumber(files), 75);
+  EXPECT_EQ(LastFailureText(files), "/dev/full: Not a regular file");
 }
 
 // A file size limit would end the program with SIGXFSZ; inside a file operation it is a
@@ -529,7 +565,8 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   ReplaceFile(files, "DOORINFO.DAT", std::string(250 * 46, ' '));
   EXPECT_EQ(LastErrorNumber(files), 0);
   EXPECT_EQ(fs::file_size("DOORINFO.DAT"), 250u * 46u);
-  EXPECT_EQ(ModeOf("DOORINFO.DAT"), 0644u & ~mask);
+  // Readable by whoever may read its folder (0755), whatever the umask.
+  EXPECT_EQ(ModeOf("DOORINFO.DAT"), (0644u & ~mask) | 0044u);
 
   ReplaceFile(files, "EMPTY.DAT", "");
   EXPECT_EQ(LastErrorNumber(files), 0);
@@ -552,21 +589,59 @@ TEST_F(FilesTest, ReplaceFileKeepsModeNameAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_directory("FOLDER"));
 }
 
+// A new file may be read by whoever may read its folder, whatever the umask; the umask still
+// decides who may write it, and takes no read permission the folder gives.
+TEST_F(FilesTest, NewFileIsReadableWhereItsFolderIs) {
+  struct Case {
+    mode_t folder;
+    mode_t mask;
+    mode_t file;
+  };
+  const Case cases[] = {
+      {0755, 022, 0644}, {0755, 077, 0644}, {0750, 077, 0640}, {0700, 077, 0600},
+      {0700, 022, 0644}, {0770, 002, 0644}, {0770, 077, 0640}, {0711, 027, 0640},
+  };
+  const mode_t saved = ::umask(0);
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "F" + std::to_string(++n);
+    SCOPED_TRACE(folder);
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), c.folder);
+    ::umask(c.mask);
+    ReplaceFile(files, folder + "\\DOORINFO.DAT", "table");
+    ::umask(0);
+    EXPECT_EQ(LastErrorNumber(files), 0);
+    EXPECT_EQ(ModeOf(folder + "/DOORINFO.DAT"), c.file);
+    ::chmod(folder.c_str(), 0755);
+  }
+  ::umask(saved);
+}
+
 // A temporary file a killed save left beside the file goes with the next replace of that
-// file; nothing else does: other names, a file some program still holds, links, folders.
+// file; nothing else does: other names (a sysop's own ".DOORINFO.DAT.backup", names of an
+// older shape, near misses), a file some program still holds, links, folders, pipes, a file
+// with a second name.
 TEST_F(FilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
   WriteFileBytes("DOORINFO.DAT", "old");
-  const std::vector<std::string> stay = {
-      ".DOORINFO.DAT.abc12",   ".DOORINFO.DAT.abc1234", ".OTHER.DAT.abc123", "DOORINFO.DAT.abc123",
-      ".doorinfo.dat.abc123",  ".DOORINFO.DAT.held12",
+  const std::vector<std::string> other_names = {
+      ".DOORINFO.DAT.backup",  ".DOORINFO.DAT.abc123",  ".DOORINFO.DAT.XYZ789",
+      ".DOORINFO.DAT.brimvale-abc1234.tmp",   ".DOORINFO.DAT.brimvale-abcd12345.tmp",
+      ".DOORINFO.DAT.brimvale-ABCD1234.tmp",  ".DOORINFO.DAT.brimvale-abcd1234.TMP",
+      ".DOORINFO.DAT.brimvale-abcd1234.tmp~", ".doorinfo.dat.brimvale-abcd1234.tmp",
+      ".OTHER.DAT.brimvale-abcd1234.tmp",     "DOORINFO.DAT.brimvale-abcd1234.tmp",
   };
-  for (const std::string& name : stay) WriteFileBytes(name, "x", 0600);
-  WriteFileBytes(".DOORINFO.DAT.abc123", "stale", 0600);
-  WriteFileBytes(".DOORINFO.DAT.XYZ789", "stale", 0644);
-  fs::create_symlink("DOORINFO.DAT", ".DOORINFO.DAT.lnk123");
-  fs::create_directory(".DOORINFO.DAT.dir123");
+  for (const std::string& name : other_names) WriteFileBytes(name, "x", 0600);
+  WriteFileBytes(".DOORINFO.DAT.brimvale-held1234.tmp", "x", 0600);
+  WriteFileBytes(".DOORINFO.DAT.brimvale-twonames.tmp", "x", 0600);
+  ASSERT_EQ(::link(".DOORINFO.DAT.brimvale-twonames.tmp", "SECOND.NAME"), 0);
+  WriteFileBytes(".DOORINFO.DAT.brimvale-abcd1234.tmp", "stale", 0600);
+  WriteFileBytes(".DOORINFO.DAT.brimvale-zz99zz99.tmp", "stale", 0644);
+  fs::create_symlink("DOORINFO.DAT", ".DOORINFO.DAT.brimvale-link1234.tmp");
+  fs::create_directory(".DOORINFO.DAT.brimvale-fold1234.tmp");
+  ASSERT_EQ(::mkfifo(".DOORINFO.DAT.brimvale-pipe1234.tmp", 0600), 0);
   // A save still running holds its temporary file.
-  const int held = ::open(".DOORINFO.DAT.held12", O_RDONLY | O_CLOEXEC);
+  const int held = ::open(".DOORINFO.DAT.brimvale-held1234.tmp", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
@@ -575,28 +650,62 @@ TEST_F(FilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
   ::close(held);
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "new");
   EXPECT_EQ(Listing("."),
-            ".DOORINFO.DAT.abc12,.DOORINFO.DAT.abc1234,.DOORINFO.DAT.dir123,.DOORINFO.DAT.held12,"
-            ".DOORINFO.DAT.lnk123,.OTHER.DAT.abc123,.doorinfo.dat.abc123,DOORINFO.DAT,DOORINFO.DAT.abc123");
+            ".DOORINFO.DAT.XYZ789,.DOORINFO.DAT.abc123,.DOORINFO.DAT.backup,"
+            ".DOORINFO.DAT.brimvale-ABCD1234.tmp,.DOORINFO.DAT.brimvale-abc1234.tmp,"
+            ".DOORINFO.DAT.brimvale-abcd1234.TMP,.DOORINFO.DAT.brimvale-abcd1234.tmp~,"
+            ".DOORINFO.DAT.brimvale-abcd12345.tmp,.DOORINFO.DAT.brimvale-fold1234.tmp,"
+            ".DOORINFO.DAT.brimvale-held1234.tmp,.DOORINFO.DAT.brimvale-link1234.tmp,"
+            ".DOORINFO.DAT.brimvale-pipe1234.tmp,.DOORINFO.DAT.brimvale-twonames.tmp,"
+            ".OTHER.DAT.brimvale-abcd1234.tmp,.doorinfo.dat.brimvale-abcd1234.tmp,DOORINFO.DAT,"
+            "DOORINFO.DAT.brimvale-abcd1234.tmp,SECOND.NAME");
   // Once let go, the held one is stale too.
   ReplaceFile(files, "DOORINFO.DAT", "newer");
-  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
+  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.brimvale-held1234.tmp"));
+  // The temporary file of a save has that shape, and only a save's own is ever removed.
+  const platform::FolderResult here = platform::OpenCurrentFolder();
+  ASSERT_FALSE(platform::Failed(here.failure));
+  std::string temp;
+  const platform::OpenResult made = platform::CreateTempAt(here.folder, "DOORINFO.DAT", temp);
+  ASSERT_FALSE(platform::Failed(made.failure));
+  EXPECT_TRUE(platform::IsTempNameFor(temp, "DOORINFO.DAT")) << temp;
+  EXPECT_EQ(temp.rfind(".DOORINFO.DAT.brimvale-", 0), 0u) << temp;
+  EXPECT_EQ(ModeOf(temp), 0600u);
+  for (const std::string& name : other_names) EXPECT_FALSE(platform::IsTempNameFor(name, "DOORINFO.DAT")) << name;
+  platform::Close(made.file);
+  platform::CloseFolder(here.folder);
 }
 
-// A pipe named like a game file never makes an open or a read wait (no signal would end
-// such a wait): opened for reading only it is refused as no regular file; opened for
-// reading and writing its reads fail or find nothing.
-TEST_F(FilesTest, PipesNeverWait) {
+// A pipe, socket or device named like a game file is never opened: a pipe's open and reads
+// could wait where no signal ends them, and a device does what its driver does (/dev/full
+// says "disk full" on every node written). Every operation refuses it with 75 and leaves it
+// as it was; a link of the user's own to a device is the device.
+TEST_F(FilesTest, PipesSocketsAndDevicesAreNeverOpened) {
   ASSERT_EQ(::mkfifo("BRIMVALE.CFG", 0644), 0);
-  FileHandle h = -1;
-  OpenFileReadOnly(files, "BRIMVALE.CFG", h);
-  EXPECT_EQ(h, -1);
-  EXPECT_EQ(LastErrorNumber(files), 75);
-  OpenFile(files, "BRIMVALE.CFG", h);
-  ASSERT_GE(h, 5) << LastFailureText(files);
-  std::string scratch(80, ' ');
-  EXPECT_EQ(ReadLine(files, h, scratch), "");
-  EXPECT_NE(LastErrorNumber(files), 0);
-  CloseFile(files, h);
+  MakeSocket("SOCKET.DAT");
+  fs::create_symlink("/dev/full", "DOORINFO.DAT");
+  fs::create_symlink("/dev/null", "NULL.DAT");
+  for (const char* name : {"BRIMVALE.CFG", "brimvale.cfg", "SOCKET.DAT", "DOORINFO.DAT", "NULL.DAT"}) {
+    SCOPED_TRACE(name);
+    FileHandle h = 9;
+    OpenFileReadOnly(files, name, h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(LastErrorNumber(files), 75);
+    OpenFile(files, name, h);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(LastErrorNumber(files), 75);
+    EXPECT_EQ(LastFailureReason(files), "Not a regular file");
+    CreateEmptyFile(files, name);
+    EXPECT_EQ(LastErrorNumber(files), 75);
+    CheckReplaceable(files, name);
+    EXPECT_EQ(LastErrorNumber(files), 75);
+    ReplaceFile(files, name, "new");
+    EXPECT_EQ(LastErrorNumber(files), 75);
+    EXPECT_EQ(LastFailureReason(files), "Not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo("BRIMVALE.CFG"));
+  EXPECT_TRUE(fs::is_socket("SOCKET.DAT"));
+  EXPECT_EQ(fs::read_symlink("DOORINFO.DAT"), "/dev/full");
+  EXPECT_EQ(Listing("."), "BRIMVALE.CFG,DOORINFO.DAT,NULL.DAT,SOCKET.DAT");
 }
 
 // A link the running user owns is followed for reading and writing, and stays a link.

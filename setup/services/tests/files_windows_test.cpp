@@ -233,20 +233,22 @@ TEST_F(WindowsFilesTest, ReplaceFileLeavesNoTemporaryFileAndKeepsTheOldOnFailure
 }
 
 // A temporary file a killed save left beside the file goes with the next replace of that
-// file; nothing else does: other names, one that a program still has open (a save in
-// progress), a folder. On Windows "held" is any open handle: the clean-up's own open, which
-// shares nothing, fails on it.
+// file; nothing else does: other names (a sysop's own ".DOORINFO.DAT.backup", names of an
+// older shape, near misses), one that a program still has open (a save in progress), a
+// folder. On Windows "held" is any open handle: the clean-up's own open, which shares
+// nothing, fails on it.
 TEST_F(WindowsFilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
   WriteFileBytes("DOORINFO.DAT", "old");
-  for (const char* name : {".DOORINFO.DAT.abc12", ".DOORINFO.DAT.abc1234", ".OTHER.DAT.abc123", "DOORINFO.DAT.abc123",
-                           ".DOORINFO.DAT.held12"})
+  for (const char* name : {".DOORINFO.DAT.backup", ".DOORINFO.DAT.abc123", ".DOORINFO.DAT.brimvale-abc1234.tmp",
+                           ".DOORINFO.DAT.brimvale-abcd1234.tmp~", ".OTHER.DAT.brimvale-abcd1234.tmp",
+                           "DOORINFO.DAT.brimvale-abcd1234.tmp", ".DOORINFO.DAT.brimvale-held1234.tmp"})
     WriteFileBytes(name, "x");
-  WriteFileBytes(".DOORINFO.DAT.abc123", "stale");
-  WriteFileBytes(".DOORINFO.DAT.XYZ789", "stale");
-  fs::create_directory(".DOORINFO.DAT.dir123");
+  WriteFileBytes(".DOORINFO.DAT.brimvale-abcd1234.tmp", "stale");
+  WriteFileBytes(".DOORINFO.DAT.brimvale-zz99zz99.tmp", "stale");
+  fs::create_directory(".DOORINFO.DAT.brimvale-fold1234.tmp");
   {
-    // A save still running, whose handle shares everything (as CreateTempBeside's does).
-    OtherProgram save(".DOORINFO.DAT.held12", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    // A save still running, whose handle shares everything (as CreateTempAt's does).
+    OtherProgram save(".DOORINFO.DAT.brimvale-held1234.tmp", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     ASSERT_NE(save.h, INVALID_HANDLE_VALUE);
     ReplaceFile(files, "DOORINFO.DAT", "new");
     EXPECT_EQ(LastErrorNumber(files), 0) << LastFailureText(files);
@@ -255,13 +257,17 @@ TEST_F(WindowsFilesTest, ReplaceFileRemovesOnlyStaleTemporaryFilesOfItsFile) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".DOORINFO.DAT.abc12", ".DOORINFO.DAT.abc1234", ".DOORINFO.DAT.dir123",
-                                             ".DOORINFO.DAT.held12", ".OTHER.DAT.abc123", "DOORINFO.DAT",
-                                             "DOORINFO.DAT.abc123"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".DOORINFO.DAT.abc123", ".DOORINFO.DAT.backup",
+                                             ".DOORINFO.DAT.brimvale-abc1234.tmp",
+                                             ".DOORINFO.DAT.brimvale-abcd1234.tmp~",
+                                             ".DOORINFO.DAT.brimvale-fold1234.tmp",
+                                             ".DOORINFO.DAT.brimvale-held1234.tmp",
+                                             ".OTHER.DAT.brimvale-abcd1234.tmp", "DOORINFO.DAT",
+                                             "DOORINFO.DAT.brimvale-abcd1234.tmp"}));
   // Once let go, the held one is stale too.
   ReplaceFile(files, "DOORINFO.DAT", "newer");
   EXPECT_EQ(LastErrorNumber(files), 0);
-  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.held12"));
+  EXPECT_FALSE(fs::exists(".DOORINFO.DAT.brimvale-held1234.tmp"));
   EXPECT_EQ(ReadFileBytes("DOORINFO.DAT"), "newer");
 }
 
