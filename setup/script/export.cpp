@@ -49,7 +49,7 @@ void AppendSettings(std::string& out, const std::string& bytes) {
     std::string key = std::to_string(n);
     key.resize(2, ' ');
     key += " " + SettingKey(n);
-    AppendKey(out, key, width + 1, ValueText(loaded.values[n]));
+    AppendKey(out, key, width, ValueText(loaded.values[n]));
   }
   if (ScreenWritesIt(bytes, loaded)) return;
   out += "\n[BRIMVALE.CFG]\n"
@@ -144,12 +144,12 @@ void AppendTable(std::string& out, const TableSource& table) {
   out += "\n[DOORINFO.DAT]\n";
   if (table.state == TableSource::State::kMissing) {
     out += "; There is no " + table.where + ": --import leaves the node table alone.\n";
-    AppendKey(out, "table", 5, {"missing"});
+    AppendKey(out, "table", 7, {"missing"});
     return;
   }
   if (table.state == TableSource::State::kNotRead) {
     out += "; " + table.where + " could not be read (" + table.reason + "): --import leaves the node table alone.\n";
-    AppendKey(out, "table", 5, {"not-read"});
+    AppendKey(out, "table", 7, {"not-read"});
     return;
   }
   const std::size_t whole = table.bytes.size() / kRecord;
@@ -157,10 +157,10 @@ void AppendTable(std::string& out, const TableSource& table) {
   out += "; " + table.where + ": " + std::to_string(whole) + " records of " + std::to_string(kRecord) + " bytes";
   if (table.bytes.size() % kRecord) out += " and " + std::to_string(table.bytes.size() % kRecord) + " bytes of one more";
   out += ".\n";
-  AppendKey(out, "table", 5, {"present"});
-  if (records != nodes::kNodeCount) AppendKey(out, "records", 5, {std::to_string(records)});
+  AppendKey(out, "table", 7, {"present"});
+  if (records != nodes::kNodeCount) AppendKey(out, "records", 7, {std::to_string(records)});
   const std::string_view after = std::string_view(table.bytes).substr(static_cast<std::size_t>(records) * kRecord);
-  if (!after.empty()) AppendKey(out, "after", 5, ValueText(after));
+  if (!after.empty()) AppendKey(out, "after", 7, ValueText(after));
   AppendNodes(out, table.bytes, records);
 }
 

@@ -151,8 +151,9 @@ GamePlan PlanImport(services::FileServices& files, const GameText& text) {
 GamePlan PlanChanges(services::FileServices& files, const GameText& changes) {
   GamePlan plan;
   plan.problems = changes.problems;
+  const std::size_t given_problems = plan.problems.size();
   const std::optional<std::string> current = CurrentConfig(files, plan);
-  if (!plan.problems.empty()) return plan;
+  if (plan.problems.size() > given_problems) return plan;  // the game's own file cannot be used
   const config::DoorConfig base = current ? SettingsOfBytes(*current).values : NewConfiguration();
   const SettingsOutcome outcome = ApplySettings(base, changes.settings, true);
   AddSettingProblems(plan, outcome);

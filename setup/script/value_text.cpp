@@ -11,6 +11,8 @@ namespace {
 // A quoted part holds at most this many bytes of the value, so that lines stay short (the
 // parser takes lines of at most 199 bytes).
 constexpr std::size_t kPartBytes = 40;
+// A plain value longer than this (in UTF-8) is quoted, in parts, instead.
+constexpr std::size_t kPlainBytes = 120;
 
 // Bytes a plain value never holds: no printable form, a blank the parser would strip, or a
 // character the parser or the pattern would take for something else.
@@ -187,8 +189,11 @@ bool DecodeQuoted(std::string_view text, int node, std::string& out, std::string
 }  // namespace
 
 std::vector<std::string> ValueText(std::string_view bytes, bool split_at_line_ends) {
-  if (PlainFits(bytes) && !(split_at_line_ends && bytes.find_first_of("\r\n") != std::string_view::npos))
-    return {std::string(bytes)};
+  if (PlainFits(bytes) && !(split_at_line_ends && bytes.find_first_of("\r\n") != std::string_view::npos)) {
+    std::string plain;
+    for (char c : bytes) platform::AppendUtf8(plain, platform::Cp437ToUnicode(static_cast<unsigned char>(c)));
+    if (plain.size() <= kPlainBytes) return {plain};
+  }
   std::vector<std::string> parts;
   std::string part = "\"";
   std::size_t in_part = 0;
@@ -214,7 +219,7 @@ std::string PatternText(const std::vector<std::string>& segments) {
   for (std::size_t i = 0; i < segments.size(); ++i) {
     for (char c : segments[i])
       if (NeedsEscape(static_cast<unsigned char>(c))) plain = false;
-    joined += segments[i];
+    for (char c : segments[i]) platform::AppendUtf8(joined, platform::Cp437ToUnicode(static_cast<unsigned char>(c)));
     if (i + 1 < segments.size()) joined += "{n}";
   }
   if (plain && !joined.empty() && joined.front() != ' ' && joined.back() != ' ' && joined.front() != '"') return joined;
