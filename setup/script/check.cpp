@@ -136,7 +136,7 @@ std::optional<std::string> CheckConfig(services::FileServices& files, Findings& 
   if (log_line >= 1 && static_cast<std::size_t>(log_line) <= lines.size()) {
     const std::string& text = lines[static_cast<std::size_t>(log_line - 1)].text;
     if (text != "LOG" && text != "NOLOG")
-      out.Warn(name + " line " + std::to_string(log_line) + ": setting 4 (Activity log) is " + Quoted(text) +
+      out.Warn(name + " line " + std::to_string(log_line) + ": setting 4 (Activity log) " + Quoted(text) +
                ": the setup screen reads it as " + loaded.values[4] + " and stores " +
                (loaded.values[4] == "Y" ? "LOG" : "NOLOG"));
   }
@@ -146,13 +146,13 @@ std::optional<std::string> CheckConfig(services::FileServices& files, Findings& 
     if (broken.empty()) continue;
     const int line = line_of(n);
     out.Error(name + (line ? " line " + std::to_string(line) : std::string()) + ": " + SettingLabel(n) + " " +
-              Quoted(loaded.values[n]) + " " + broken);
+              Quoted(loaded.values[n]) + ": " + broken);
   }
   bool known_drop = false;
   for (std::string_view drop : config::DropFiles()) known_drop = known_drop || drop == loaded.values[6];
   if (!known_drop)
     out.Warn(name + " line " + std::to_string(line_of(6)) + ": " + SettingLabel(6) + " " + Quoted(loaded.values[6]) +
-             " is none of the drop files DOOR.SYS, CALLINFO.BBS, SFDOORS.DAT, DORINFO1.DEF, CHAIN.TXT");
+             ": none of the drop files DOOR.SYS, CALLINFO.BBS, SFDOORS.DAT, DORINFO1.DEF, CHAIN.TXT");
   if (out.list.size() == before) out.Ok(name + ": 14 settings, each within its rules");
   return loaded.values[11];
 }
@@ -189,8 +189,8 @@ void CheckNodes(services::FileServices& files, std::string_view table, Findings&
       const std::string typed = TypedColumn(c, columns[static_cast<std::size_t>(c)], error);
       if (error.empty() && typed == columns[static_cast<std::size_t>(c)]) continue;
       well_formed = false;
-      formed.push_back({n, 0, std::string(ColumnKey(c)) + " " + Quoted(columns[static_cast<std::size_t>(c)]) + " " +
-                                  (error.empty() ? "is stored by the node editor as " + Quoted(typed) : error)});
+      formed.push_back({n, 0, std::string(ColumnKey(c)) + " " + Quoted(columns[static_cast<std::size_t>(c)]) + ": " +
+                                  (error.empty() ? "stored by the node editor as " + Quoted(typed) : error)});
     }
     const std::string folder = services::TrimText(columns[2]);
     if (!well_formed || folder.empty()) continue;

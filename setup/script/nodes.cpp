@@ -60,7 +60,7 @@ std::string TypedColumn(int column, std::string_view given, std::string& error) 
   for (char ch : given) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 0x20 || b == 0x7F) {
-      error = "holds " + ShownByte(b) + ", which the node editor cannot type";
+      error = "the node editor cannot type " + ShownByte(b);
       return std::string(given);
     }
   }
@@ -70,19 +70,19 @@ std::string TypedColumn(int column, std::string_view given, std::string& error) 
     // A folder that fills the field keeps no room for its final "\" (the editor cuts it).
     const std::string stored = nodes::StoredFolder(value);
     if (services::TrimText(value).size() > width) {
-      error = "is longer than the field's " + std::to_string(width) + " characters";
+      error = "more than the field's " + std::to_string(width) + " characters";
       return value;
     }
     return stored.substr(0, width);
   }
   if (value.size() > width) {
-    error = "is longer than the field's " + std::to_string(width) + " characters";
+    error = "more than the field's " + std::to_string(width) + " characters";
     return value;
   }
   if (column == kIrq)
     for (char ch : value)
       if (ch != ' ' && !services::IsNumericCharacter(static_cast<unsigned char>(ch))) {
-        error = "takes only the characters of a number (0-9 - + . E e), not " + ShownByte(static_cast<unsigned char>(ch));
+        error = "not a number: the field takes only 0-9 - + . E e";
         return value;
       }
   return value;
@@ -120,7 +120,7 @@ std::string ApplyNode(int node, std::string_view base, const GivenNode& given, b
     std::string error;
     columns[static_cast<std::size_t>(c)] = TypedColumn(c, in->bytes, error);
     changed = true;
-    if (!error.empty()) problems.push_back({node, in->line, std::string(ColumnKey(c)) + " " + error});
+    if (!error.empty()) problems.push_back({node, in->line, std::string(ColumnKey(c)) + ": " + error});
   }
   if (!changed) return record;
   // The columns not given keep their bytes; the typed ones are filled with blanks.

@@ -92,23 +92,23 @@ std::string TypedValue(int n, std::string_view given, std::string& error) {
   for (char c : given) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) {
-      error = "holds " + ShownByte(b) + ", which the setup screen cannot type";
+      error = "the setup screen cannot type " + ShownByte(b);
       return std::string(given);
     }
   }
   std::string value = rule.upper_case ? Upper(given) : std::string(given);
   if (value.size() > static_cast<std::size_t>(rule.width)) {
-    error = "is " + std::to_string(value.size()) + " characters long; the field holds " + std::to_string(rule.width);
+    error = std::to_string(value.size()) + " characters, more than the field's " + std::to_string(rule.width);
     return value;
   }
   if (rule.numeric)
     for (char c : value)
       if (c != ' ' && !services::IsNumericCharacter(static_cast<unsigned char>(c))) {
-        error = "takes only the characters of a number (0-9 - + . E e), not " + ShownByte(static_cast<unsigned char>(c));
+        error = "not a number: the field takes only 0-9 - + . E e";
         return value;
       }
   if (n == 4 && !(value == "Y" || value == "N" || services::TrimText(value).empty())) {
-    error = "is Y or N";
+    error = "not Y or N";
     return value;
   }
   if (n == 5 && StartsWithNumber(value)) {
@@ -122,7 +122,7 @@ std::string TypedValue(int n, std::string_view given, std::string& error) {
       error = "drop file number " + std::to_string(number) + " is not 1 to " + std::to_string(config::DropFiles().size());
   }
   if (n == 7 && IsLogWord(config::StoredForm(value)))
-    error = "cannot be LOG or NOLOG: the file would be read as the older layout and its settings moved";
+    error = "LOG or NOLOG would make the file read as the older layout, its settings moved";
   if (n == 11) value = config::NodeTableFolderOf(value);
   if (n == 4 && services::TrimText(value).empty()) value = "N";
   return value;
@@ -220,7 +220,7 @@ SettingsOutcome ApplySettings(const config::DoorConfig& base, const GivenSetting
     std::string error;
     cfg[n] = TypedValue(n, in->bytes, error);
     if (!error.empty()) {
-      out.problems.push_back({n, in->line, SettingLabel(n) + ": " + Quoted(in->bytes) + " " + error});
+      out.problems.push_back({n, in->line, SettingLabel(n) + " " + Quoted(in->bytes) + ": " + error});
       continue;
     }
     if (n == 5) {
@@ -262,14 +262,14 @@ std::string SettingRuleBroken(int setting, std::string_view value) {
   if (setting == 5) {
     config::DoorConfig cfg;
     cfg[5] = stored;
-    if (config::ApplyBoardNumber(cfg)) return "is a board number: the setup screen turns it into " + cfg[5];
+    if (config::ApplyBoardNumber(cfg)) return "a board number: the setup screen turns it into " + cfg[5];
   }
   if (setting == 6) {
     config::DoorConfig cfg;
     cfg[6] = stored;
-    if (config::ApplyDropFileNumber(cfg)) return "is a drop file number: the setup screen turns it into " + cfg[6];
+    if (config::ApplyDropFileNumber(cfg)) return "a drop file number: the setup screen turns it into " + cfg[6];
   }
-  if (stored != value) return "is stored by the setup screen as " + Quoted(stored);
+  if (stored != value) return "stored by the setup screen as " + Quoted(stored);
   return "";
 }
 

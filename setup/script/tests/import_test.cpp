@@ -57,9 +57,9 @@ TEST(Import, ChangedSettingsOfAKeptFileAreWrittenTheScreensWay) {
   std::string text = "[settings]\n";
   const script::LoadedSettings loaded = script::SettingsOfBytes(kept);
   for (int n = 1; n <= 14; ++n) text += std::to_string(n) + " = " + script::ValueText(loaded.values[n]).front() + "\n";
-  text += "[BRIMVALE.CFG]\nbytes = " + script::ValueText(kept).front() + "\n";
-  for (const auto& part : std::vector<std::string>(script::ValueText(kept).begin() + 1, script::ValueText(kept).end()))
-    text += "  " + part + "\n";
+  const std::vector<std::string> parts = script::ValueText(kept, true);
+  text += "[BRIMVALE.CFG]\nbytes = " + parts.front() + "\n";
+  for (std::size_t i = 1; i < parts.size(); ++i) text += "  " + parts[i] + "\n";
   text += "[DOORINFO.DAT]\ntable = missing\n";
   EXPECT_EQ(Plan(text).config_bytes, kept);
   const std::size_t at = text.find("2 = Ada Lovelace");
@@ -84,17 +84,17 @@ TEST(Import, BadFilesAreRefusedWithEveryErrorAndItsLine) {
        {{2, "unknown setting \"board\""}, {4, "unknown key \"speed\""}}},
       {"a key twice", "[settings]\n5 = GAP\nboard-software = RBBS\n", {{3, "given twice"}}},
       {"a section twice", "[settings]\n1 = a\n[settings]\n2 = b\n", {{3, "again (first on line 1)"}}},
-      {"settings out of range", "[settings]\n15 = x\n5 = 19\n6 = 9\n12 = 100\n13 = ten\n",
-       {{2, "unknown setting \"15\""}, {3, "board number 19"}, {4, "drop file number 9"}, {5, "field holds 2"},
-        {6, "characters of a number"}}},
+      {"settings out of range", "[settings]\n15 = x\n5 = 19\n6 = 9\n12 = 100\n13 = t\n",
+       {{2, "unknown setting \"15\""}, {3, "board number 19"}, {4, "drop file number 9"}, {5, "more than the field's 2"},
+        {6, "not a number"}}},
       {"setting 7 of the older layout", "[settings]\n7 = nolog\n", {{2, "LOG or NOLOG"}}},
       {"node numbers outside 1 to 250", "[node 0]\nport = 1\n[node 240-251]\nirq = 1\n[node 9-3]\n",
        {{1, "node numbers are 1 to 250"}, {3, "node numbers"}, {5, "node numbers"}}},
       {"overlapping ranges", "[node 1-32]\nirq = 4\n[node 30-40]\nirq = 3\n", {{3, "node 30 is in the section on line 1"}}},
       {"values too long", "[settings]\n1 = " + std::string(41, 'x') + "\n[node 7]\nport = 03F8X\n[node 8-9]\nfolder = " +
            std::string(40, 'F') + "{n}\n",
-       {{2, "field holds 40"}, {4, "node 7: port is longer than the field's 4"}, {6, "nodes 8-9: folder is longer"}}},
-      {"characters the node editor refuses", "[node 1-250]\nirq = 4a\n", {{2, "nodes 1-250: irq takes only"}}},
+       {{2, "the field's 40"}, {4, "node 7: port: more than the field's 4"}, {6, "nodes 8-9: folder: more than"}}},
+      {"characters the node editor refuses", "[node 1-250]\nirq = 4a\n", {{2, "nodes 1-250: irq: not a number"}}},
       {"bytes that are not UTF-8", "[settings]\n1 = Caf\xE9\n9 = ok\n", {{2, "not UTF-8"}}},
       {"a line too long", "[settings]\n9 = " + std::string(300, 'w') + "\n", {{2, "longer than 198 bytes"}}},
       {"no KEY = VALUE", "[settings]\njust words\n", {{2, "neither a [section]"}}},

@@ -102,8 +102,8 @@ TEST(ScriptCommands, ARefusedImportListsItsErrorsAndWritesNothing) {
   const Ran r = BhSetup(game.path(), "--import bad.ini");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "bad.ini:2: setting 5 (Board software): \"19\" board number 19 is not 1 to 18\n"
-            "bad.ini:3: setting 12 (Turns per day): \"100\" is 3 characters long; the field holds 2\n"
+            "bad.ini:2: setting 5 (Board software) \"19\": board number 19 is not 1 to 18\n"
+            "bad.ini:3: setting 12 (Turns per day) \"100\": 3 characters, more than the field's 2\n"
             "bad.ini:4: [node 251]: node numbers are 1 to 250, one (node 7) or a range (node 5-250)\n"
             "bad.ini:6: unknown section [colours] (the sections are export, settings, BRIMVALE.CFG, DOORINFO.DAT, "
             "node N, node A-B)\n"
@@ -113,7 +113,7 @@ TEST(ScriptCommands, ARefusedImportListsItsErrorsAndWritesNothing) {
   EXPECT_FALSE(fs::exists(game / "DOORINFO.DAT"));
   const Ran set = BhSetup(game.path(), "--set 5=19 --set colour=1");
   EXPECT_EQ(set.status, 1);
-  EXPECT_NE(set.err.find("bh_setup: --set 5=19: setting 5 (Board software)"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("bh_setup: --set 5=19: setting 5 (Board software) \"19\": board number 19"), std::string::npos) << set.err;
   EXPECT_NE(set.err.find("bh_setup: --set colour=1: unknown setting"), std::string::npos) << set.err;
   EXPECT_FALSE(fs::exists(game / "BRIMVALE.CFG"));
 }

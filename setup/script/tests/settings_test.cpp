@@ -124,14 +124,14 @@ TEST(Settings, GivenValuesMeetTheSetupScreensRules) {
       {{{5, "19"}}, {}, 5, "board number 19 is not 1 to 18"},
       {{{5, "0"}}, {}, 5, "board number 0"},
       {{{6, "7"}}, {}, 6, "drop file number 7 is not 1 to 5"},
-      {{{7, "nolog"}}, {}, 7, "cannot be LOG or NOLOG"},
-      {{{7, " LOG "}}, {}, 7, "cannot be LOG or NOLOG"},
-      {{{12, "100"}}, {}, 12, "is 3 characters long; the field holds 2"},
-      {{{12, "1x"}}, {}, 12, "only the characters of a number"},
-      {{{4, "X"}}, {}, 4, "is Y or N"},
-      {{{1, std::string(41, 'a')}}, {}, 1, "field holds 40"},
+      {{{7, "nolog"}}, {}, 7, "LOG or NOLOG would make"},
+      {{{7, " LOG "}}, {}, 7, "LOG or NOLOG would make"},
+      {{{12, "100"}}, {}, 12, "3 characters, more than the field's 2"},
+      {{{12, "1x"}}, {}, 12, "not a number"},
+      {{{4, "X"}}, {}, 4, "not Y or N"},
+      {{{1, std::string(41, 'a')}}, {}, 1, "the field's 40"},
       {{{9, "bell\x07"}}, {}, 9, "cannot type"},
-      {{{11, std::string(41, 'N')}}, {}, 11, "field holds 40"},
+      {{{11, std::string(41, 'N')}}, {}, 11, "the field's 40"},
   };
   config::DoorConfig empty;
   empty[4] = "N";
@@ -174,7 +174,7 @@ TEST(Settings, RulesBrokenByLoadedValuesAreNamed) {
   EXPECT_NE(script::SettingRuleBroken(5, "3").find("turns it into PCBoard"), std::string::npos);
   EXPECT_NE(script::SettingRuleBroken(6, "door.sys").find("\"DOOR.SYS\""), std::string::npos);
   EXPECT_NE(script::SettingRuleBroken(11, "NODES").find("\"NODES\\\\\""), std::string::npos);
-  EXPECT_NE(script::SettingRuleBroken(12, "ab").find("number"), std::string::npos);
+  EXPECT_NE(script::SettingRuleBroken(12, "ab").find("not a number"), std::string::npos);
 }
 
 }  // namespace
