@@ -209,8 +209,8 @@ void CheckNodes(services::FileServices& files, std::string_view table, Findings&
   for (const auto& [letter, numbers] : unmapped) {
     std::string which = LinesText(numbers);
     which.replace(0, which.find(' '), numbers.size() == 1 ? "node" : "nodes");
-    out.Warn(which + ": drop-file folders on drive " + std::string(1, letter) + ": not looked at: the drive is not mapped (" +
-             services::kDriveMapHint + ")");
+    out.Warn(which + ": drop-file folders on drive " + std::string(1, letter) + ": not looked at: the drive is not mapped; " +
+             services::kDriveMapHint);
   }
   if (formed.empty()) out.Ok("nodes: " + std::to_string(records) + " records as the node editor stores them");
   if (present > 0 && missing.empty())
