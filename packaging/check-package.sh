@@ -48,7 +48,7 @@ for field in Maintainer Description Section Priority Architecture; do
 done
 [ -n "$depends" ] || fail "no Depends field (dpkg-shlibdeps did not run?)"
 # Test libraries, fuzzing and terminal-test libraries have no place in Depends: the
-# programs link only the C and C++ runtimes and terminfo.
+# programs link only the C and C++ runtimes, terminfo and inih.
 if echo "$depends" | grep -Eiq 'gtest|gmock|vterm|clang|llvm|asan|ubsan|valgrind|ncursesw|libncurses[0-9]|-dev'; then
   fail "Depends names a library of the tests: $depends"
 fi

@@ -1,5 +1,6 @@
-// bh_setup: the setup editor of the door game Brimvale Hoard. Takes no arguments but
-// --help and --version, and looks at them before it touches the terminal.
+// bh_setup: the setup editor of the door game Brimvale Hoard. Without arguments it edits on
+// the screen; --help and --version, and the commands for scripts (--export, --import, --set,
+// --check), are looked at before it touches the terminal.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,9 @@
 #include "platform/terminal/terminal_console.h"
 #endif
 #include "services/screen_lib.h"
+#if BRIMVALE_SCRIPT_COMMANDS
+#include "script/command.h"
+#endif
 
 namespace {
 
@@ -49,6 +53,13 @@ std::string HelpText() {
          "\n"
          "  bh_setup --help      show this help\n"
          "  bh_setup --version   show the version\n"
+         "\n" +
+#if BRIMVALE_SCRIPT_COMMANDS
+         script::ScriptHelp() +
+#else
+         std::string("This Windows build has no commands for scripts (--export, --import, --set,\n"
+                     "--check): use bh_setup on Linux for them (docs/windows.md).\n") +
+#endif
          BRIMVALE_MANUAL_LINE("bh_setup");
 }
 
@@ -65,6 +76,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(HelpText());
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
     return Print("bh_setup (brimvale-tools) " BRIMVALE_VERSION "\n");
+#if BRIMVALE_SCRIPT_COMMANDS
+  if (script::IsScriptCommand(argc, argv)) return script::RunScriptCommand(argc, argv, BRIMVALE_VERSION);
+#endif
   if (argc != 1) {
     std::fputs(kUsage, stderr);
     return 2;
