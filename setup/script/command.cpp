@@ -58,7 +58,11 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
     return false;
   }
   std::string folder = path.substr(0, path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\"));
-  platform::SyncFolder(folder.empty() ? (path[0] == '/' ? "/" : ".") : folder);
+  const platform::FolderResult opened = platform::OpenFolderPath(folder.empty() ? (path[0] == '/' ? "/" : ".") : folder);
+  if (!platform::Failed(opened.failure)) {
+    platform::SyncOpenFolder(opened.folder);
+    platform::CloseFolder(opened.folder);
+  }
   return true;
 }
 
