@@ -52,10 +52,10 @@ run: deps all
 install: all
 	cmake --install build-programs
 
-# Builds everything and runs every test, the bounded fuzzing runs included.
+# Builds everything and runs every test; the fuzz targets replay their kept corpus. The
+# bounded fuzzing runs are `make fuzz` (CI runs both).
 test: test-deps
 	cmake --workflow --preset dev
-	cmake --workflow --preset fuzz
 
 # Cross-builds bh_setup.exe, trophix.exe and slbtool.exe with mingw-w64 (build-windows),
 # runs their tests under wine, then the Linux-side tests that drive them under wine
