@@ -53,7 +53,9 @@ install: all
 	cmake --install build-programs
 
 # Builds everything and runs every test; the fuzz targets replay their kept corpus. The
-# bounded fuzzing runs are `make fuzz` (CI runs both).
+# bounded fuzzing runs are `make fuzz` (CI runs both). The dev test preset runs four tests at
+# once: most of the long ones wait on the programs they drive (a notice stays three
+# seconds), not on the processor.
 test: test-deps
 	cmake --workflow --preset dev
 
