@@ -52,10 +52,12 @@ run: deps all
 install: all
 	cmake --install build-programs
 
-# Builds everything and runs every test, the bounded fuzzing runs included.
+# Builds everything and runs every test; the fuzz targets replay their kept corpus. The
+# bounded fuzzing runs are `make fuzz` (CI runs both). The dev test preset runs four tests at
+# once: most of the long ones wait on the programs they drive (a notice stays three
+# seconds), not on the processor.
 test: test-deps
 	cmake --workflow --preset dev
-	cmake --workflow --preset fuzz
 
 # $(call with-wine,COMMANDS): runs the shell COMMANDS with wine's prefix in build-windows and
 # one wineserver kept up for the whole run (else every program start costs seconds), stopped

@@ -25,6 +25,29 @@ function(brimvale_library target)
   brimvale_warnings(${target})
 endfunction()
 
+# The test programs' own code is built for debugging (-Og) in the optimised builds: their
+# time goes to the programs and libraries they drive, which keep the build's optimisation, and
+# at -O2 they took four fifths of a full build. -Og keeps the warnings that need the optimiser;
+# without variable tracking (a quarter of what is left) the debug information keeps its
+# types and variables, with coarser places for the values.
+set(BRIMVALE_TEST_COMPILE_OPTIONS
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
+  $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-fno-var-tracking>)
+
+# GoogleTest and the standard headers most tests use, parsed once per build folder: the one
+# precompiled header every test program reuses (brimvale_tests). Its host is an empty object
+# library with the test programs' compile options, as a precompiled header holds only for them.
+function(brimvale_test_headers)
+  set(source ${CMAKE_BINARY_DIR}/test_headers.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The host of the test programs' precompiled header.\n")
+  add_library(brimvale_test_headers OBJECT ${source})
+  target_link_libraries(brimvale_test_headers PRIVATE GTest::gtest)
+  target_compile_options(brimvale_test_headers PRIVATE ${BRIMVALE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(brimvale_test_headers PRIVATE
+    <gtest/gtest.h> <algorithm> <filesystem> <functional> <optional> <string> <string_view> <vector>)
+  brimvale_warnings(brimvale_test_headers)
+endfunction()
+
 # brimvale_tests(<target> LABELS <labels...> SOURCES <files...> LINKS <libs...>
 #                [DEPENDS <targets the tests run...>] [WINDOWS])
 # One GoogleTest program; each of its tests becomes a CTest test carrying the labels.
@@ -44,14 +67,24 @@ function(brimvale_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     BRIMVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BRIMVALE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${target} PRIVATE ${BRIMVALE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${target} REUSE_FROM brimvale_test_headers)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   brimvale_warnings(${target})
   if(ARG_DEPENDS)
     add_dependencies(${target} ${ARG_DEPENDS})
   endif()
+  # A fresh build folder has no timings of earlier runs: the tests of real programs start
+  # first (ctest runs the costlier first), so that no long one is left to end the run alone.
+  set(cost 0)
+  if("faults" IN_LIST ARG_LABELS)
+    set(cost 100)
+  elseif("terminal" IN_LIST ARG_LABELS OR "windows" IN_LIST ARG_LABELS)
+    set(cost 10)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "LANG=C.UTF-8" LABELS "${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "LANG=C.UTF-8" LABELS "${ARG_LABELS}" COST ${cost})
 endfunction()
 
 # A program the tests start (probes), built beside the test programs. WINDOWS as above.

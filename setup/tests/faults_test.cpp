@@ -11,6 +11,8 @@
 //   - after a kill, a next save removes what the killed one left and writes the file.
 // Strace is attached once the program waits for the key that starts the write, so the n-th
 // call of a kind counts from there: a clean run lists the calls, each row fails or kills one.
+// The runs of a table go a few at once: each waits on its program (a save's notice alone
+// stays three seconds), not on the processor, and each has its own folder and terminal.
 // Needs root (other users, mounts, attaching strace) and strace; skipped otherwise.
 #include <signal.h>
 #include <sys/file.h>
@@ -18,12 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -79,6 +83,25 @@ std::string ShortTableWithNode250() {
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// One line of the progress report; whole, whichever run's thread writes it.
+void Say(const std::string& line) {
+  static std::mutex mutex;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::cout << line << std::endl;
+}
+
+// run(0) .. run(count - 1), a few at once.
+void RunEach(std::size_t count, const std::function<void(std::size_t)>& run) {
+  constexpr std::size_t kAtOnce = 6;
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < std::min(kAtOnce, count); ++w)
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < count; i = next++) run(i);
+    });
+  for (std::thread& worker : workers) worker.join();
+}
 
 std::string ShellWord(const std::string& text) {
   std::string out = "'";
@@ -418,8 +441,8 @@ void RunAndCheck(const Row& row, const std::string& inject = "") {
         << "the fault landed elsewhere: " << hit;
   }
   Check(row, root.path(), r);
-  std::cout << "[ faults   ]   " << row.name << (inject.empty() ? "" : " / " + inject) << ": "
-            << (r.killed ? "killed" : r.failure_shown ? "failure told" : "done") << "\n";
+  Say("[ faults   ]   " + row.name + (inject.empty() ? "" : " / " + inject) + ": " +
+      (r.killed ? "killed" : r.failure_shown ? "failure told" : "done"));
 }
 
 // The error each kind of call fails with.
@@ -486,15 +509,17 @@ void Matrix(const Row& base, int& runs) {
   ASSERT_TRUE(!clean.failure_shown) << "the clean run failed: " << clean.stderr_text;
   const std::vector<Call> calls = GameCalls(clean.trace, fs::canonical(root.path() / "game"));
   ASSERT_GE(calls.size(), 2u) << clean.trace;
-  std::cout << "[ faults   ] " << base.name << " calls:";
-  for (const Call& c : calls) std::cout << " " << c.name << "#" << c.n;
-  std::cout << "\n";
+  std::string listed = "[ faults   ] " + base.name + " calls:";
+  for (const Call& c : calls) listed += " " + c.name + "#" + std::to_string(c.n);
+  Say(listed);
+  std::vector<std::string> injections;
   for (const Call& c : calls) {
     const std::string when = ":when=" + std::to_string(c.n);
-    RunAndCheck(base, c.name + ":error=" + ErrorFor(c.name) + when);
-    RunAndCheck(base, c.name + ":signal=KILL" + when);
-    runs += 2;
+    injections.push_back(c.name + ":error=" + ErrorFor(c.name) + when);
+    injections.push_back(c.name + ":signal=KILL" + when);
   }
+  RunEach(injections.size(), [&](std::size_t i) { RunAndCheck(base, injections[i]); });
+  runs += static_cast<int>(injections.size());
 }
 
 bool Ready() {
@@ -820,7 +845,7 @@ TEST(SetupFaults, RealGameFolders) {
     rows.push_back({row, ""});
   }
 
-  for (const auto& [row, inject] : rows) RunAndCheck(row, inject);
+  RunEach(rows.size(), [&](std::size_t i) { RunAndCheck(rows[i].first, rows[i].second); });
   std::cout << "[ faults   ] real game folders: " << rows.size() << " runs checked\n";
 }
 
