@@ -77,7 +77,7 @@ char* ReadLine(char* buffer, int size, void* stream) {
                                            " bytes: write a long value in quoted parts on further lines"});
     given = {};
   }
-  std::memcpy(buffer, given.data(), given.size());
+  if (!given.empty()) std::memcpy(buffer, given.data(), given.size());  // {} has no data()
   buffer[given.size()] = '\n';
   buffer[given.size() + 1] = '\0';
 
