@@ -28,7 +28,7 @@ constexpr const char* kUsage = "Usage: bh_setup [--help | --version]\n";
 constexpr const char* kScreenNeeds = "Runs in a console window, which it sets to 80 columns and 25 rows.\n";
 constexpr const char* kScreenName = "a console window";
 #else
-constexpr const char* kScreenNeeds = "Needs a terminal of at least 80 columns and 25 rows.\n";
+constexpr const char* kScreenNeeds = "Needs a terminal of at least 80 columns and 24 rows.\n";
 constexpr const char* kScreenName = "a usable terminal";
 #endif
 

@@ -2,7 +2,8 @@
 // W calls, and nothing goes through the C runtime's files, whose text mode would turn CR LF
 // into CR CR LF and stop reading at 0x1A. Failures are GetLastError() numbers translated
 // to SysError; the table keeps sharing (32) and lock (33) violations apart, which the C
-// runtime's errno merges. Keep the behaviour in step with file_system_posix.cpp.
+// runtime's errno merges. Keep the behaviour in step with file_system_posix.cpp (and these files' other halves,
+// file_info_win32.cpp and folder_at_win32.cpp, with folder_at_posix.cpp).
 #include "platform/files/file_system.h"
 
 #include <io.h>
@@ -15,9 +16,13 @@
 #include <string>
 
 #include "platform/files/temp_name.h"
+#include "platform/files/win32_calls.h"
 
 namespace platform {
-namespace {
+
+using namespace win32;
+
+namespace win32 {
 
 // Not in every Windows SDK's headers.
 constexpr DWORD kErrorDiskQuotaExceeded = 1295;
@@ -81,9 +86,6 @@ SysFailure LastError() { return FromNative(GetLastError()); }
 
 SysFailure Checked(BOOL ok) { return ok ? SysFailure{} : LastError(); }
 
-HANDLE Handle(SysFile file) { return reinterpret_cast<HANDLE>(file.native); }
-SysFile FromHandle(HANDLE h) { return SysFile{reinterpret_cast<std::intptr_t>(h)}; }
-
 // Names are UTF-8; a name that is not fails as a bad name.
 bool Wide(const std::string& utf8, std::wstring& out) {
   out.clear();
@@ -95,7 +97,7 @@ bool Wide(const std::string& utf8, std::wstring& out) {
   return true;
 }
 
-std::string Narrow(const wchar_t* text, int length = -1) {
+std::string Narrow(const wchar_t* text, int length) {
   int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
@@ -105,12 +107,6 @@ std::string Narrow(const wchar_t* text, int length = -1) {
 }
 
 SysFailure BadName() { return {SysError::kBadName, ERROR_INVALID_NAME}; }
-
-// FileInfo.owner on Windows, which has no user numbers: who owns a link, as far as
-// MayFollowLink cares.
-constexpr std::uint32_t kOwnerAdministrators = 0;  // the administrators or the system (root's 0)
-constexpr std::uint32_t kOwnerThisUser = 1;
-constexpr std::uint32_t kOwnerSomebodyElse = 2;
 
 // Windows file times count 100 ns from 1601; FileTime counts from 1970 as on POSIX.
 constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
@@ -189,7 +185,7 @@ HANDLE OpenLinkItself(const std::wstring& path, DWORD access, DWORD share) {
                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-}  // namespace
+}  // namespace win32
 
 SysFailure FailureOf(SysError error) {
   for (const ErrorName& e : kErrors)
@@ -244,7 +240,7 @@ OpenResult OpenPath(const std::string& path, unsigned flags) {
   return r;
 }
 
-namespace {
+namespace win32 {
 
 // Eight characters nobody guesses in advance: the time, the process and a count.
 std::uint64_t TempSeed() {
@@ -284,7 +280,7 @@ OpenResult CreateTempIn(const std::wstring& prefix, const std::string& leaf, std
   return r;
 }
 
-}  // namespace
+}  // namespace win32
 
 // The folder part keeps its separator, or a drive's "C:" of "C:NAME".
 OpenResult CreateTempBeside(const std::string& target, std::string& temp_path) {
@@ -375,7 +371,7 @@ SysFailure Truncate(SysFile file, std::uint64_t length) {
 
 SysFailure Sync(SysFile file) { return Checked(FlushFileBuffers(Handle(file))); }
 
-namespace {
+namespace win32 {
 
 // Replaces an existing file in one step; the call returns once the move is on the disk.
 SysFailure MoveOver(const std::wstring& wide_from, const std::wstring& wide_to) {
@@ -394,7 +390,7 @@ SysFailure MoveOver(const std::wstring& wide_from, const std::wstring& wide_to) 
   return failure;
 }
 
-}  // namespace
+}  // namespace win32
 
 SysFailure Rename(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
@@ -408,213 +404,7 @@ SysFailure Remove(const std::string& path) {
   return Checked(DeleteFileW(wide.c_str()));
 }
 
-namespace {
-
-// The name's own attributes (a link's, not those of what it leads to); false with
-// r.failure set.
-bool OwnAttributes(const std::string& path, std::wstring& wide, WIN32_FILE_ATTRIBUTE_DATA& data, InfoResult& r) {
-  if (!Wide(path, wide)) {
-    r.failure = BadName();
-    return false;
-  }
-  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-    r.failure = LastError();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-InfoResult PathInfo(const std::string& path) {
-  InfoResult r;
-  std::wstring wide;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!OwnAttributes(path, wide, data, r)) return r;
-  DWORD attributes = data.dwFileAttributes;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    // A link: what it leads to.
-    HANDLE h = OpenForFacts(wide);
-    if (h == INVALID_HANDLE_VALUE) {
-      r.failure = LastError();
-      return r;
-    }
-    BY_HANDLE_FILE_INFORMATION facts;
-    BOOL ok = GetFileInformationByHandle(h, &facts);
-    if (!ok) r.failure = LastError();
-    CloseHandle(h);
-    if (!ok) return r;
-    r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow,
-                              facts.ftLastAccessTime, facts.ftLastWriteTime);
-    return r;
-  }
-  r.info = InfoOfAttributes(attributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastAccessTime,
-                            data.ftLastWriteTime);
-  return r;
-}
-
-InfoResult LinkInfo(const std::string& path) {
-  InfoResult r;
-  std::wstring wide;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!OwnAttributes(path, wide, data, r)) return r;
-  r.info = InfoOfAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastAccessTime,
-                            data.ftLastWriteTime);
-  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return r;
-  // A symbolic link or junction (a name that stands for another); other reparse points
-  // (cloud placeholders, deduplicated files) are the files themselves. The owner says
-  // whether the link may be followed.
-  HANDLE h = OpenLinkItself(wide, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  if (h == INVALID_HANDLE_VALUE) {
-    r.failure = LastError();
-    return r;
-  }
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) && IsReparseTagNameSurrogate(tag.ReparseTag)) {
-    r.info.kind = FileKind::kLink;
-    r.info.owner = OwnerClass(h);
-  }
-  CloseHandle(h);
-  return r;
-}
-
-InfoResult OpenFileInfo(SysFile file) {
-  InfoResult r;
-  SetLastError(NO_ERROR);
-  DWORD type = GetFileType(Handle(file));
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
-    r.failure = LastError();
-    return r;
-  }
-  if (type != FILE_TYPE_DISK) {
-    r.info.kind = FileKind::kOther;
-    r.info.permissions = 0666;
-    return r;
-  }
-  BY_HANDLE_FILE_INFORMATION facts;
-  if (!GetFileInformationByHandle(Handle(file), &facts)) {
-    r.failure = LastError();
-    return r;
-  }
-  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
-                            facts.ftLastWriteTime);
-  r.info.links = facts.nNumberOfLinks;
-  r.info.device = facts.dwVolumeSerialNumber;
-  r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
-  // A handle on a link itself (OpenAt): a symbolic link or junction is told as a link, with
-  // its owner (the handle has READ_CONTROL) for MayFollowLink. Other reparse points (cloud
-  // placeholders, deduplicated files) are the files themselves.
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      GetFileInformationByHandleEx(Handle(file), FileAttributeTagInfo, &tag, sizeof tag) &&
-      IsReparseTagNameSurrogate(tag.ReparseTag)) {
-    r.info.kind = FileKind::kLink;
-    r.info.owner = OwnerClass(Handle(file));
-  }
-  return r;
-}
-
-// Windows has no planted-link problem of the POSIX kind (only administrators, or anybody in
-// developer mode, may make symbolic links), but the same rule holds: a link of this user or
-// of the administrators (the system's root) is followed, anybody else's is not.
-bool MayFollowLink(const FileInfo& link) {
-  return link.owner == kOwnerThisUser || link.owner == kOwnerAdministrators;
-}
-
-namespace {
-
-// The path the handle's file has now, with "/" between the parts, as the services build
-// their paths.
-PathResult FinalPath(HANDLE h) {
-  PathResult r;
-  std::wstring final_path(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
-  if (n >= final_path.size()) {
-    final_path.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
-  }
-  if (n == 0) {
-    r.failure = LastError();
-    return r;
-  }
-  final_path.resize(n);
-  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-    final_path = L"\\\\" + final_path.substr(8);
-  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
-    final_path = final_path.substr(4);
-  r.path = Narrow(final_path.c_str(), static_cast<int>(final_path.size()));
-  for (char& c : r.path)
-    if (c == '\\') c = '/';
-  return r;
-}
-
-}  // namespace
-
-PathResult RealPath(const std::string& path) {
-  PathResult r;
-  std::wstring wide;
-  if (!Wide(path, wide)) {
-    r.failure = BadName();
-    return r;
-  }
-  HANDLE h = OpenForFacts(wide);
-  if (h == INVALID_HANDLE_VALUE) {
-    r.failure = LastError();
-    return r;
-  }
-  r = FinalPath(h);
-  CloseHandle(h);
-  return r;
-}
-
-// The folder of bh_setup.exe: a sysop copies the program and BRIMVALE.SLB together, to any
-// folder. The build's install folder means nothing on the machine the program runs on.
-std::string InstalledDataFolder(const char*) {
-  std::wstring module(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    if (n == 0) return {};
-    if (n < module.size()) {
-      module.resize(n);
-      break;
-    }
-    module.resize(module.size() * 2);  // cut short: a longer buffer
-  }
-  const std::size_t slash = module.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return {};
-  // A drive's root keeps its separator ("C:\").
-  module.resize(slash == 2 && module[1] == L':' ? slash + 1 : slash);
-  return Narrow(module.c_str(), static_cast<int>(module.size()));
-}
-
-// A new file takes the security of its folder, as every new file on Windows does.
-bool MayCopyOwner(const FileInfo&) { return true; }
-SysFailure CopyOwner(SysFile, const FileInfo&) { return {}; }
-
-// Only the read-only attribute follows the permission bits.
-SysFailure SetPermissions(SysFile file, std::uint32_t permissions) {
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) return LastError();
-  DWORD attributes = basic.FileAttributes;
-  if ((permissions & 0222) == 0)
-    attributes |= FILE_ATTRIBUTE_READONLY;
-  else
-    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-  if (attributes == basic.FileAttributes) return {};
-  basic.FileAttributes = attributes;
-  return Checked(SetFileInformationByHandle(Handle(file), FileBasicInfo, &basic, sizeof basic));
-}
-
-std::uint32_t NewFilePermissions() { return 0666; }
-
-// No user or group numbers: every file and folder counts as this user's (FileInfo).
-std::uint32_t ThisUser() { return kOwnerThisUser; }
-std::uint32_t ThisUsersGroup() { return 0; }
-bool InThisUsersGroups(std::uint32_t) { return true; }
-bool UserMayRead(std::uint32_t, const FileInfo&) { return true; }
-std::string UserName(std::uint32_t user) { return std::to_string(user); }
-
-namespace {
+namespace win32 {
 
 struct FolderSearch {
   HANDLE find = INVALID_HANDLE_VALUE;
@@ -645,7 +435,7 @@ FolderListResult ListByPattern(const std::wstring& pattern) {
   return r;
 }
 
-}  // namespace
+}  // namespace win32
 
 FolderListResult OpenFolderList(const std::string& path) {
   std::wstring wide;
@@ -700,324 +490,6 @@ void CloseFolderList(FolderList& list) {
   list.entry = nullptr;
 }
 
-// ---- Work inside an opened folder ----------------------------------------------------------
-
-namespace {
-
-// What a SysFolder holds: the folder's handle, and the path names in it are joined to
-// (empty for the current folder, which the programs never change).
-struct HeldFolder {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::wstring prefix;  // ends in a separator, or is empty
-  HANDLE lock = nullptr;  // the mutex of LockFolder, owned while held
-};
-
-HeldFolder* Held(SysFolder folder) { return reinterpret_cast<HeldFolder*>(folder.native); }
-
-// `leaf` in `folder` as a name for the W calls; false when it is not UTF-8.
-bool NameIn(SysFolder folder, const std::string& leaf, std::wstring& out) {
-  if (!Wide(leaf, out)) return false;
-  out.insert(0, Held(folder)->prefix);
-  return true;
-}
-
-FolderResult Holding(HANDLE h, std::wstring prefix) {
-  FolderResult r;
-  if (h == INVALID_HANDLE_VALUE) {
-    r.failure = LastError();
-    return r;
-  }
-  auto* held = new HeldFolder{h, std::move(prefix), nullptr};
-  r.folder = SysFolder{reinterpret_cast<std::intptr_t>(held)};
-  return r;
-}
-
-}  // namespace
-
-FolderResult OpenCurrentFolder() {
-  return Holding(CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr),
-                 std::wstring());
-}
-
-// The link itself is opened, and refused: a junction or symbolic link is never entered.
-FolderResult OpenFolderAt(SysFolder folder, const std::string& leaf) {
-  FolderResult r;
-  std::wstring wide;
-  if (!NameIn(folder, leaf, wide)) {
-    r.failure = BadName();
-    return r;
-  }
-  HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    r.failure = LastError();
-    return r;
-  }
-  BY_HANDLE_FILE_INFORMATION facts;
-  DWORD refused = 0;
-  if (!GetFileInformationByHandle(h, &facts))
-    refused = GetLastError();
-  else if (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-    refused = ERROR_CANT_RESOLVE_FILENAME;
-  else if (!(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    refused = ERROR_DIRECTORY;
-  if (refused != 0) {
-    CloseHandle(h);
-    r.failure = FromNative(refused);
-    return r;
-  }
-  return Holding(h, wide + L'\\');
-}
-
-// A folder the services' name walk found, links on the way followed; like OpenFolderAt's, it
-// shares no deleting while held. The current folder is held as OpenCurrentFolder holds it.
-FolderResult OpenFolderPath(const std::string& path) {
-  if (path == ".") return OpenCurrentFolder();
-  FolderResult r;
-  std::wstring wide;
-  if (!Wide(path, wide)) {
-    r.failure = BadName();
-    return r;
-  }
-  HANDLE h = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    r.failure = LastError();
-    return r;
-  }
-  BY_HANDLE_FILE_INFORMATION facts;
-  if (!GetFileInformationByHandle(h, &facts) || !(facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(h);
-    r.failure = FromNative(ERROR_DIRECTORY);
-    return r;
-  }
-  if (wide.back() != L'/' && wide.back() != L'\\' && wide.back() != L':') wide += L'\\';
-  return Holding(h, wide);
-}
-
-InfoResult OpenFolderInfo(SysFolder folder) {
-  InfoResult r;
-  BY_HANDLE_FILE_INFORMATION facts;
-  if (!GetFileInformationByHandle(Held(folder)->handle, &facts)) {
-    r.failure = LastError();
-    return r;
-  }
-  r.info = InfoOfAttributes(facts.dwFileAttributes, facts.nFileSizeHigh, facts.nFileSizeLow, facts.ftLastAccessTime,
-                            facts.ftLastWriteTime);
-  r.info.device = facts.dwVolumeSerialNumber;
-  r.info.inode = (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
-  return r;
-}
-
-std::string PathOfFolder(SysFolder folder) {
-  PathResult r = FinalPath(Held(folder)->handle);
-  return Failed(r.failure) ? std::string() : r.path;
-}
-
-// Whether this user may add a file to the folder (its read-only attribute does not stop
-// that on Windows).
-SysFailure CheckFolderWritable(SysFolder folder) {
-  std::wstring wide = Held(folder)->prefix;
-  if (wide.empty()) wide = L".";
-  HANDLE h = CreateFileW(wide.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError();
-  CloseHandle(h);
-  return {};
-}
-
-// The held link (opened itself, sharing no deleting) keeps its name naming it, so the name
-// followed now leads where the judged link leads: to the file the whole chain ends at.
-LinkTarget FollowLink(SysFolder folder, const std::string& leaf, SysFile) {
-  LinkTarget r;
-  std::wstring wide;
-  if (!NameIn(folder, leaf, wide)) {
-    r.failure = BadName();
-    return r;
-  }
-  HANDLE h = OpenForFacts(wide);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // A link into a folder that is not there leads nowhere, as one to a missing file.
-    r.failure = FromNative(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
-    return r;
-  }
-  PathResult final = FinalPath(h);
-  CloseHandle(h);
-  if (Failed(final.failure)) {
-    r.failure = final.failure;
-    return r;
-  }
-  const std::size_t slash = final.path.rfind('/');
-  const std::string where = slash == std::string::npos ? "." : final.path.substr(0, slash + 1);
-  r.leaf = slash == std::string::npos ? final.path : final.path.substr(slash + 1);
-  if (r.leaf.empty()) r.leaf = ".";  // a drive's root
-  FolderResult opened = OpenFolderPath(where);
-  r.failure = opened.failure;
-  r.folder = opened.folder;
-  return r;
-}
-
-OpenResult CreateTempAt(SysFolder folder, const std::string& leaf, std::string& temp_leaf) {
-  return CreateTempIn(Held(folder)->prefix, leaf, temp_leaf);
-}
-
-// A leftover is opened without sharing: that fails while its save (or anybody) still has it
-// open. The open handle then deletes the very file it looked at (a name swapped in between
-// is never touched), and only this user's plain files with one name: not a link, folder or
-// device.
-void RemoveStaleTempsAt(SysFolder folder, const std::string& leaf) {
-  FolderListResult listed = ListOpenFolder(folder);
-  if (Failed(listed.failure)) return;
-  std::string_view name;
-  while (NextFolderEntry(listed.list, name)) {
-    if (!IsTempNameFor(name, leaf)) continue;
-    std::wstring wide;
-    if (!NameIn(folder, std::string(name), wide)) continue;
-    HANDLE h = OpenLinkItself(wide, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    BY_HANDLE_FILE_INFORMATION facts;
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &facts) &&
-        !(facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-        facts.nNumberOfLinks == 1 && OwnerClass(h) == kOwnerThisUser) {
-      FILE_DISPOSITION_INFO dispose{};
-      dispose.DeleteFile = TRUE;
-      SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
-    }
-    CloseHandle(h);
-  }
-  CloseFolderList(listed.list);
-}
-
-void CloseFolder(SysFolder folder) {
-  HeldFolder* held = Held(folder);
-  if (held->lock) {
-    ReleaseMutex(held->lock);
-    CloseHandle(held->lock);
-  }
-  CloseHandle(held->handle);
-  delete held;
-}
-
-FolderListResult ListOpenFolder(SysFolder folder) {
-  const std::wstring& prefix = Held(folder)->prefix;
-  return ListByPattern((prefix.empty() ? std::wstring(L".\\") : prefix) + L'*');
-}
-
-// Reading shares reading only (with kOpenShared reading and writing); a new file shares
-// nothing. The new file's read-only attribute stands for permissions without a write bit.
-OpenResult OpenAt(SysFolder folder, const std::string& leaf, unsigned flags, std::uint32_t permissions) {
-  OpenResult r;
-  std::wstring wide;
-  if (!NameIn(folder, leaf, wide)) {
-    r.failure = BadName();
-    return r;
-  }
-  DWORD access = 0;
-  if (flags & kOpenRead) access |= GENERIC_READ;
-  if (flags & kOpenWrite) access |= GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-  DWORD share = 0;
-  DWORD create = OPEN_EXISTING;
-  DWORD how = FILE_FLAG_OPEN_REPARSE_POINT;
-  if (flags & kOpenToJudge) {
-    // No access to the data, so nobody's sharing stands in the way; not sharing deleting,
-    // so that the name cannot be given to another file while it is held.
-    access = READ_CONTROL | FILE_READ_ATTRIBUTES;
-    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    how |= FILE_FLAG_BACKUP_SEMANTICS;
-  } else if (flags & kOpenToRemove) {
-    access = DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES;  // sharing nothing
-  } else if (flags & kOpenCreateNew) {
-    create = CREATE_NEW;
-    how = (permissions & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  } else {
-    share = (flags & (kOpenWrite | kOpenShared)) ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-  }
-  HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, create, how, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    r.failure = LastError();
-  else
-    r.file = FromHandle(h);
-  return r;
-}
-
-SysFailure LinkAt(SysFolder folder, const std::string& from, const std::string& to) {
-  std::wstring wide_from, wide_to;
-  if (!NameIn(folder, from, wide_from) || !NameIn(folder, to, wide_to)) return BadName();
-  return Checked(CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr));
-}
-
-SysFailure RenameAt(SysFolder folder, const std::string& from, const std::string& to) {
-  std::wstring wide_from, wide_to;
-  if (!NameIn(folder, from, wide_from) || !NameIn(folder, to, wide_to)) return BadName();
-  return MoveOver(wide_from, wide_to);
-}
-
-SysFailure RemoveAt(SysFolder folder, const std::string& leaf) {
-  std::wstring wide;
-  if (!NameIn(folder, leaf, wide)) return BadName();
-  return Checked(DeleteFileW(wide.c_str()));
-}
-
-// The handle deletes the very file it was opened on: a name swapped meanwhile is never
-// touched.
-SysFailure RemoveOpened(SysFolder, const std::string&, SysFile file) {
-  FILE_DISPOSITION_INFO dispose{};
-  dispose.DeleteFile = TRUE;
-  return Checked(SetFileInformationByHandle(Handle(file), FileDispositionInfo, &dispose, sizeof dispose));
-}
-
-// A folder handle cannot be locked (only byte ranges of files can), and opening the folder
-// without sharing would keep the game itself out of it. A named mutex stands in for
-// flock: named after the folder itself (its volume and file number, whatever path led to
-// it), in the Global namespace so that a scheduled task and a console see the same one, and
-// let go by the system when the program ends, however it ends. Another user's run makes a
-// mutex this user may not open: that too is a holder, waited for.
-// A byte far past any data: Windows' byte locks keep others from reading what they cover.
-SysFailure TryLock(SysFile file) {
-  OVERLAPPED at{};
-  at.Offset = 0x7FFFFFFF;
-  if (LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return {};
-  return LastError();
-}
-
-SysFailure LockFolder(SysFolder folder, int wait_milliseconds) {
-  HeldFolder* held = Held(folder);
-  BY_HANDLE_FILE_INFORMATION facts;
-  if (!GetFileInformationByHandle(held->handle, &facts)) return LastError();
-  std::wstring name = L"Global\\brimvale-trophix";
-  for (DWORD part : {facts.dwVolumeSerialNumber, facts.nFileIndexHigh, facts.nFileIndexLow}) {
-    name += L'-';
-    for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(part >> shift) & 15];
-  }
-  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(wait_milliseconds);
-  for (;;) {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr && GetLastError() != ERROR_ACCESS_DENIED) return LastError();
-    if (mutex != nullptr) {
-      const ULONGLONG now = GetTickCount64();
-      const DWORD wait = now < until ? static_cast<DWORD>(until - now) : 0;
-      const DWORD got = WaitForSingleObject(mutex, wait);
-      if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
-        held->lock = mutex;
-        return {};
-      }
-      CloseHandle(mutex);
-      if (got != WAIT_TIMEOUT) return LastError();
-      return {SysError::kWouldBlock, WAIT_TIMEOUT};
-    }
-    if (GetTickCount64() >= until) return {SysError::kWouldBlock, WAIT_TIMEOUT};
-    Sleep(10);
-  }
-}
-
-// RenameAt wrote through; an ordinary user cannot flush a folder here.
-SysFailure SyncOpenFolder(SysFolder) { return {}; }
-
-// FAT and network drives without hard links, too many links, or a file this user may not
-// link: the copy will do, or fail with its own reason.
 bool LinkRefused(const SysFailure& failure) {
   switch (static_cast<DWORD>(failure.native)) {
     case ERROR_NOT_SUPPORTED:
