@@ -224,7 +224,7 @@ void CheckTable(services::FileServices& files, const std::string& setting11, Fin
   switch (file.state) {
     case FileState::kUnreachable:
       out.Error("node table folder " + FolderText(folder) + ": cannot be reached: " + file.reason +
-                (file.error == 77 ? std::string(" (") + services::kDriveMapHint + ")" : ""));
+                (file.error == 77 ? std::string("; ") + services::kDriveMapHint : ""));
       return;
     case FileState::kMissing:
       out.Ok("node table folder " + FolderText(folder) + ": there");

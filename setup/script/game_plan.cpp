@@ -39,8 +39,8 @@ bool CheckTableFolder(services::FileServices& files, GamePlan& plan, int line, b
     case FileState::kUnreachable:
       if (table.error == kUnmappedDrive) {
         if (must_write)
-          plan.problems.push_back({line, where + ": " + table.reason + ": the node table cannot be written there (" +
-                                             services::kDriveMapHint + ")"});
+          plan.problems.push_back({line, where + ": " + table.reason + ": the node table cannot be written there; " +
+                                             services::kDriveMapHint});
         else
           plan.notes.push_back(where + ": " + table.reason + ": kept as given, but its node table was not looked at");
         return false;
