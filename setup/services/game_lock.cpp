@@ -112,8 +112,12 @@ void TakeLock(GameLock& lock) {
 // only while its name is still this run's file.
 GameLock::~GameLock() {
   if (!platform::IsOpen(file)) return;
-  if (state == LockState::kHeld && NamesOpenFile(file)) platform::Remove(std::string(kLockFileName));
+  const bool ours = state == LockState::kHeld && NamesOpenFile(file);
+  const platform::SysFailure removed = ours ? platform::Remove(std::string(kLockFileName)) : platform::SysFailure{};
   platform::Close(file);
+  // Windows removes no file that is open, this run's own handle included. Once it is closed,
+  // a run that has opened the file meanwhile keeps it from going all the same.
+  if (removed.error == platform::SysError::kSharingViolation) platform::Remove(std::string(kLockFileName));
 }
 
 void LockGameFolder(GameLock& lock) {

@@ -90,11 +90,13 @@ TEST_F(FolderCheck, Outcomes) {
        "DOORINFO.DAT"},
       {"missing folder is unreachable", Layout::kNothing, "NOWHERE\\", enter, {'x'}, "", 0, false, nullptr},
       {"any key closes the note", Layout::kNothing, "NOWHERE\\", down, {esc}, "", 0, false, nullptr},
+#ifndef _WIN32  // Windows has no drive map: its drive letters are its own
       // An unmapped drive letter is kept as typed and passed; the note says why.
       {"drive letter not mapped, Enter", Layout::kTableHere, "C:\\DOORS\\", enter, {}, "C:\\DOORS\\", enter, false,
        nullptr},
       {"drive letter not mapped, Escape", Layout::kTableHere, "c:\\doors", esc, {}, "c:\\doors\\", esc, false,
        nullptr},
+#endif
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);

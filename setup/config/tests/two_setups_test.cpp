@@ -140,6 +140,9 @@ TEST_F(TwoSetups, ASaveAsksBeforeWritingOverAnotherProgramsChange) {
 // A node table deleted or replaced by another program while the editor has it open: the node
 // is not written into the lost file; Y writes the table anew under its name.
 TEST_F(TwoSetups, ANodeWrittenAfterTheTableWasReplacedAsksToWriteItAnew) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps a file the editor has open from being removed or replaced";
+#endif
   const std::string table(250 * 46, ' ');
   for (platform::KeyCode answer : {platform::KeyCode{'N'}, platform::KeyCode{'Y'}}) {
     SCOPED_TRACE(static_cast<char>(answer));

@@ -55,7 +55,7 @@ TEST_F(WindowsFilesTest, MissingFileFolderAndDriveAreToldApart) {
       {"NODIR\\DATA.DAT", 76},
       {"GAME\\NODIR\\DATA.DAT", 76},
       {"GAME\\DATA.DAT\\X", 76},  // a file where a folder should be
-      {"Q:\\GAME\\DATA.DAT", 76},  // no such drive (wine has none beyond C: and Z:)
+      {"Q:\\GAME\\DATA.DAT", 77},  // no such drive (wine has none beyond C: and Z:)
       {"", 64},
       {"GAME\\", 75},  // a folder, not a file
   };
@@ -65,13 +65,13 @@ TEST_F(WindowsFilesTest, MissingFileFolderAndDriveAreToldApart) {
     OpenFile(files, c.name, h);
     EXPECT_EQ(h, -1);
     EXPECT_EQ(LastErrorNumber(files), c.number);
-    if (c.number == 76) {
+    if (c.number == 76 || c.number == 77) {
       CreateEmptyFile(files, c.name);
-      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(LastErrorNumber(files), c.number);
       EXPECT_EQ(FileExists(files, c.name), 0);
-      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(LastErrorNumber(files), c.number);
       ReplaceFile(files, c.name, "x");
-      EXPECT_EQ(LastErrorNumber(files), 76);
+      EXPECT_EQ(LastErrorNumber(files), c.number);
     }
   }
   EXPECT_EQ(ReadFileBytes("GAME/DATA.DAT"), "x");
