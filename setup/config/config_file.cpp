@@ -8,21 +8,6 @@
 #include "services/game_name.h"
 
 namespace config {
-namespace {
-
-constexpr int kSettings = 14;
-// One read takes at most this many characters of a line (the line reader's scratch).
-constexpr std::size_t kLineScratch = 80;
-// ReadLine's number for a line that did not fit the scratch.
-constexpr int kLineTooLong = 83;
-// Reads of at most 80 bytes a load may make: fourteen lines and the rest of long ones, some
-// 80 KiB of the file. A huge file without line ends is not read to its end (the settings
-// after the budget runs out are empty, as in a file that ends early).
-constexpr int kReadBudget = 1024;
-
-// Older files kept the logging switch on line 7; setting n comes from old line
-// kOldLineOf[n - 1], 0 for the settings that file did not have.
-constexpr int kOldLineOf[kSettings] = {3, 4, 2, 7, 10, 5, 8, 9, 11, 0, 0, 12, 13, 14};
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -35,6 +20,12 @@ bool IsLogWord(std::string_view text) {
   const std::string up = Upper(text);
   return up == "LOG" || up == "NOLOG";
 }
+
+namespace {
+
+constexpr int kSettings = 14;
+// ReadLine's number for a line that did not fit the scratch.
+constexpr int kLineTooLong = 83;
 
 // Throws away what is left of a line that did not fit the scratch, so that the next read
 // starts on the next line and every setting stays on its own line.

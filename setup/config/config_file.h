@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,21 @@ struct DoorConfig {
 };
 
 std::string ConfigFileName();
+
+// How a load reads the file, for every reader of it (the screen's load, the script commands).
+// One read takes at most kLineScratch characters of a line (the line reader's scratch); a
+// load makes at most kReadBudget reads: fourteen lines and the rest of long ones, some 80 KiB
+// of the file. A huge file without line ends is not read to its end (the settings after the
+// budget runs out are empty, as in a file that ends early).
+inline constexpr std::size_t kLineScratch = 80;
+inline constexpr int kReadBudget = 1024;
+// Older files kept the logging switch on line 7; setting n comes from old line
+// kOldLineOf[n - 1], 0 for the settings that file did not have.
+inline constexpr int kOldLineOf[14] = {3, 4, 2, 7, 10, 5, 8, 9, 11, 0, 0, 12, 13, 14};
+// The text in capitals (ASCII letters only, as the field editor makes them).
+std::string Upper(std::string_view text);
+// LOG or NOLOG in any letters: the older layout's setting 7.
+bool IsLogWord(std::string_view text);
 
 // BRIMVALE.CFG as it is on disk, bytes and all: kept from the load, to see at the save whether
 // another program changed the file meanwhile.

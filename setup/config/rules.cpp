@@ -54,6 +54,9 @@ constexpr std::array<std::string_view, 5> kDropFiles = {
 // Anything above this reads as this: every such number is out of both tables anyway.
 constexpr long kNumberCap = 1000000;
 
+
+}  // namespace
+
 // Blanks before the number are skipped, "-" makes it negative, blanks between its digits
 // are skipped, and it ends at any other character; no digit gives 0.
 long ReadNumber(std::string_view text) {
@@ -75,8 +78,6 @@ long ReadNumber(std::string_view text) {
   }
   return negative ? -value : value;
 }
-
-}  // namespace
 
 const SettingRule& RuleOf(int setting) { return kSettingRules[static_cast<std::size_t>(setting - 1)]; }
 

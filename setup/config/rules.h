@@ -24,6 +24,11 @@ inline constexpr int kSettingCount = 14;
 // Setting n, 1 to 14.
 const SettingRule& RuleOf(int setting);
 
+// A number as the pickers read it: blanks before it are skipped, "-" makes it negative,
+// blanks between its digits are skipped, and it ends at any other character; no digit
+// gives 0. Capped at a million either way.
+long ReadNumber(std::string_view text);
+
 // The board software by number 1 to 18: the names are the outside programs' own spellings.
 struct BoardType {
   std::string_view board;    // setting 5

@@ -18,9 +18,8 @@ namespace script {
 namespace {
 
 constexpr int kRecord = nodes::kNodeRecordLength;
-constexpr std::size_t kLineScratch = 80;
-// Where each setting stands in a file of the older layout (0: it had none).
-constexpr int kOldLineOf[config::kSettingCount] = {3, 4, 2, 7, 10, 5, 8, 9, 11, 0, 0, 12, 13, 14};
+using config::kLineScratch;
+using config::kOldLineOf;
 
 struct Findings {
   std::vector<Finding> list;

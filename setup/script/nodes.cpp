@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/config_file.h"
 #include "script/value_text.h"
 #include "services/field_edit.h"
 
@@ -12,12 +13,7 @@ constexpr std::array<std::string_view, kColumns> kKeys = {"port", "irq", "folder
 constexpr std::array<int, kColumns> kWidths = {4, 2, 40};
 constexpr int kPort = 0, kIrq = 1, kFolder = 2;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+using config::Upper;
 
 std::string Padded(std::string_view text, int width) {
   std::string out(text.substr(0, static_cast<std::size_t>(width)));

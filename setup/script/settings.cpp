@@ -11,23 +11,11 @@ namespace script {
 namespace {
 
 constexpr int kSettings = config::kSettingCount;
-// The line reader's scratch, the reads a load may make, and its "line too long" (files.h).
-constexpr std::size_t kLineScratch = 80;
-constexpr int kReadBudget = 1024;
-// Older files kept the logging switch on line 7 (config_file.cpp).
-constexpr int kOldLineOf[kSettings] = {3, 4, 2, 7, 10, 5, 8, 9, 11, 0, 0, 12, 13, 14};
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-bool IsLogWord(std::string_view text) {
-  const std::string up = Upper(text);
-  return up == "LOG" || up == "NOLOG";
-}
+using config::IsLogWord;
+using config::kLineScratch;
+using config::kOldLineOf;
+using config::kReadBudget;
+using config::Upper;
 
 // One read of the line reader over `bytes` from `at`: the line, and whether it filled the
 // scratch without an end (the reader's 83).
@@ -46,27 +34,6 @@ std::string ReadOneLine(std::string_view bytes, std::size_t& at, bool& too_long)
   }
   if (!line.empty() && line.back() == '\x1A') line.pop_back();
   return line;
-}
-
-long ReadNumberLikeThePicker(std::string_view text) {
-  // The picker's reading (config/rules.cpp): blanks before, "-", digits with blanks between.
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
-  long value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > 1000000) value = 1000000;
-  }
-  return negative ? -value : value;
 }
 
 bool StartsWithNumber(std::string_view text) {
@@ -112,7 +79,7 @@ std::string TypedValue(int n, std::string_view given, std::string& error) {
     return value;
   }
   if (n == 5 && StartsWithNumber(value)) {
-    const long number = ReadNumberLikeThePicker(value);
+    const long number = config::ReadNumber(value);
     if (number < 1 || number > static_cast<long>(config::BoardTypes().size()))
       error = "board number " + std::to_string(number) + " is not 1 to " + std::to_string(config::BoardTypes().size());
   }
