@@ -188,20 +188,6 @@ int Import(int argc, char** argv) {
   return Carry(files, plan, "import");
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string Trimmed(std::string_view text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
-  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
-  return std::string(text.substr(first, last - first));
-}
-
 // "node.1-32.folder": the nodes and the column, or false.
 bool NodeKey(std::string_view key, int& first, int& last, int& column) {
   if (key.substr(0, 5) != "node.") return false;

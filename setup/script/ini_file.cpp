@@ -127,6 +127,20 @@ int Handle(void* user, const char* /*section*/, const char* name, const char* va
 
 }  // namespace
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+  return std::string(text.substr(first, last - first));
+}
+
 IniFile ParseIni(std::string_view text) {
   Reading r;
   r.text = text;

@@ -37,4 +37,9 @@ struct IniFile {
 
 IniFile ParseIni(std::string_view text);
 
+// Keys and values as the file's readers compare them: small letters (ASCII only), and
+// without the blanks and tabs around them.
+std::string Lower(std::string_view text);
+std::string Trimmed(std::string_view text);
+
 }  // namespace script
