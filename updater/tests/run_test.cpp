@@ -688,7 +688,9 @@ TEST(TrophixRun, ExitStatusesTellWhatHappened) {
     }
     const auto before = f.Snapshot();
     std::vector<std::string> argv;
-    if (!row.inject.empty()) argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=" + row.inject};
+    // LeakSanitizer cannot work under ptrace (the sanitizer build).
+    if (!row.inject.empty())
+      argv = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-e", "inject=" + row.inject};
     argv.push_back(TROPHIX_PATH);
     if (!row.tail.empty()) argv.push_back(row.tail);
     const RunResult run = RunIn(f, argv);
