@@ -27,12 +27,9 @@ endfunction()
 
 # The test programs' own code is built for debugging (-Og) in the optimised builds: their
 # time goes to the programs and libraries they drive, which keep the build's optimisation, and
-# at -O2 they took four fifths of a full build. -Og keeps the warnings that need the optimiser;
-# without variable tracking (a quarter of what is left) the debug information keeps its
-# types and variables, with coarser places for the values.
-set(BRIMVALE_TEST_COMPILE_OPTIONS
-  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
-  $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-fno-var-tracking>)
+# at -O2 they took four fifths of a full build. -Og keeps the warnings that need the optimiser.
+# (Variable tracking is off in every optimised GCC build: CMakeLists.txt.)
+set(BRIMVALE_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
 
 # GoogleTest and the standard headers most tests use, parsed once per build folder: the one
 # precompiled header every test program reuses (brimvale_tests). Its host is an empty object
