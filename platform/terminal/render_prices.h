@@ -34,8 +34,8 @@ enum class Horizontal : std::uint8_t { kNone, kRight1, kRight, kAgain, kLeft1, k
 // A cursor move as chosen: absolute, or a vertical part then a horizontal one (the latter
 // possibly after a carriage return).
 struct MoveChoice {
-  enum class Absolute : std::uint8_t { kNo, kCup, kHome };
-  Absolute absolute = Absolute::kNo;
+  enum class Absolute : std::uint8_t { kNone, kCup, kHome };
+  Absolute absolute = Absolute::kNone;
   Vertical v = Vertical::kNone;
   Horizontal h = Horizontal::kNone;
   bool cr = false;
